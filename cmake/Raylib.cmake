@@ -1,0 +1,147 @@
+# Provides the target `raylib`: raylib 5.0, linked statically.
+#
+# An installed raylib 5.0 is used when QUINDLE_USE_SYSTEM_RAYLIB is on and one
+# is found. Otherwise the pinned 5.0 source tree is downloaded with cargo
+# (deps/raylib), patched with deps/raylib/patches, built once and kept in
+# QUINDLE_RAYLIB_CACHE, so later builds, in this or any other build folder,
+# neither download nor rebuild it.
+
+option(QUINDLE_USE_SYSTEM_RAYLIB "Use an installed raylib 5.0 when one is found" ON)
+
+if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+  set(_quindle_cache_default "$ENV{XDG_CACHE_HOME}/quindle")
+else()
+  set(_quindle_cache_default "$ENV{HOME}/.cache/quindle")
+endif()
+set(QUINDLE_RAYLIB_CACHE "${_quindle_cache_default}" CACHE PATH
+    "Where the downloaded, patched and built raylib is kept between builds")
+
+if(QUINDLE_USE_SYSTEM_RAYLIB)
+  find_package(raylib 5.0 EXACT QUIET)
+  if(raylib_FOUND)
+    message(STATUS "raylib: using the installed raylib 5.0 (${raylib_LIBRARIES}); "
+                   "it lacks Quindle's raylib patches (deps/raylib/patches)")
+    return()
+  endif()
+endif()
+
+set(_raylib_dir "${PROJECT_SOURCE_DIR}/deps/raylib")
+file(GLOB _raylib_patches "${_raylib_dir}/patches/*.patch")
+list(SORT _raylib_patches)
+
+set(_raylib_options
+    -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER}
+    -DCMAKE_POSITION_INDEPENDENT_CODE=ON
+    -DBUILD_SHARED_LIBS=OFF
+    -DBUILD_EXAMPLES=OFF
+    -DPLATFORM=Desktop
+    -DOPENGL_VERSION=3.3
+    -DUSE_EXTERNAL_GLFW=OFF
+    -DUSE_WAYLAND=OFF)
+
+# The cache entry changes whenever the pin, a patch or a build option does.
+set(_raylib_key "${_raylib_options}")
+foreach(_file IN LISTS _raylib_patches ITEMS "${_raylib_dir}/Cargo.lock")
+  file(SHA256 "${_file}" _hash)
+  string(APPEND _raylib_key ";${_hash}")
+endforeach()
+string(SHA256 _raylib_key "${_raylib_key}")
+string(SUBSTRING "${_raylib_key}" 0 16 _raylib_key)
+set(_raylib_prefix "${QUINDLE_RAYLIB_CACHE}/raylib-5.0-${_raylib_key}")
+set(_raylib_library "${_raylib_prefix}/lib/libraylib.a")
+
+function(_quindle_run what log)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE _result OUTPUT_FILE "${log}" ERROR_FILE "${log}.err")
+  if(NOT _result EQUAL 0)
+    file(READ "${log}" _out)
+    file(READ "${log}.err" _err)
+    message(FATAL_ERROR "raylib: ${what} failed (${_result}):\n${_out}\n${_err}")
+  endif()
+endfunction()
+
+function(_quindle_build_raylib)
+  find_program(QUINDLE_CARGO cargo HINTS "$ENV{HOME}/.cargo/bin")
+  if(NOT QUINDLE_CARGO)
+    message(FATAL_ERROR "raylib: cargo is needed to download the pinned raylib 5.0 source "
+                        "(scripts/install-deps.sh installs it), or install raylib 5.0 itself")
+  endif()
+  set(work "${_raylib_prefix}.work")
+  file(REMOVE_RECURSE "${work}")
+  file(MAKE_DIRECTORY "${work}")
+
+  message(STATUS "raylib: downloading the pinned raylib-sys 5.0.2 crate with cargo")
+  set(manifest "${_raylib_dir}/Cargo.toml")
+  _quindle_run("cargo fetch" "${work}/fetch.log"
+               "${QUINDLE_CARGO}" fetch --locked --manifest-path "${manifest}")
+  execute_process(
+    COMMAND "${QUINDLE_CARGO}" metadata --locked --offline --format-version 1
+            --manifest-path "${manifest}"
+    OUTPUT_VARIABLE metadata RESULT_VARIABLE result ERROR_VARIABLE error)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "raylib: cargo metadata failed:\n${error}")
+  endif()
+  string(JSON count LENGTH "${metadata}" packages)
+  math(EXPR last "${count} - 1")
+  set(crate "")
+  foreach(i RANGE ${last})
+    string(JSON name GET "${metadata}" packages ${i} name)
+    string(JSON version GET "${metadata}" packages ${i} version)
+    if(name STREQUAL "raylib-sys" AND version STREQUAL "5.0.2")
+      string(JSON crate GET "${metadata}" packages ${i} manifest_path)
+      get_filename_component(crate "${crate}" DIRECTORY)
+    endif()
+  endforeach()
+  set(header "${crate}/raylib/src/raylib.h")
+  if(crate STREQUAL "" OR NOT EXISTS "${header}")
+    message(FATAL_ERROR "raylib: cargo did not deliver raylib-sys 5.0.2 with its raylib/ folder")
+  endif()
+  file(STRINGS "${header}" version_line REGEX "^#define RAYLIB_VERSION +\"5\\.0\"")
+  if(NOT version_line)
+    message(FATAL_ERROR "raylib: ${header} is not raylib 5.0 (no RAYLIB_VERSION \"5.0\")")
+  endif()
+  foreach(needed CMakeLists.txt README.md LICENSE src/rcore.c)
+    if(NOT EXISTS "${crate}/raylib/${needed}")
+      message(FATAL_ERROR "raylib: the crate's raylib/ folder lacks ${needed}")
+    endif()
+  endforeach()
+
+  file(COPY "${crate}/raylib/" DESTINATION "${work}/src")
+  find_program(QUINDLE_PATCH patch REQUIRED)
+  foreach(patch IN LISTS _raylib_patches)
+    get_filename_component(name "${patch}" NAME)
+    message(STATUS "raylib: applying ${name}")
+    _quindle_run("applying ${name}" "${work}/patch.log"
+                 "${QUINDLE_PATCH}" -p1 --forward --batch -d "${work}/src" -i "${patch}")
+  endforeach()
+
+  message(STATUS "raylib: building raylib 5.0 (once; kept in ${_raylib_prefix})")
+  _quindle_run("configuring raylib" "${work}/configure.log"
+               "${CMAKE_COMMAND}" -S "${work}/src" -B "${work}/build" -G "${CMAKE_GENERATOR}"
+               ${_raylib_options} "-DCMAKE_INSTALL_PREFIX=${work}/install")
+  _quindle_run("building raylib" "${work}/build.log" "${CMAKE_COMMAND}" --build "${work}/build")
+  _quindle_run("installing raylib" "${work}/install.log" "${CMAKE_COMMAND}" --install "${work}/build")
+
+  # Only a complete build becomes the cache entry.
+  file(RENAME "${work}/install" "${_raylib_prefix}")
+  file(REMOVE_RECURSE "${work}")
+endfunction()
+
+if(NOT EXISTS "${_raylib_library}")
+  file(MAKE_DIRECTORY "${QUINDLE_RAYLIB_CACHE}")
+  file(LOCK "${_raylib_prefix}.lock" GUARD FILE TIMEOUT 1800)
+  if(NOT EXISTS "${_raylib_library}")
+    _quindle_build_raylib()
+  endif()
+  file(LOCK "${_raylib_prefix}.lock" RELEASE)
+endif()
+message(STATUS "raylib: using the patched raylib 5.0 in ${_raylib_prefix}")
+
+find_package(OpenGL REQUIRED)
+find_package(X11 REQUIRED)
+find_package(Threads REQUIRED)
+add_library(raylib STATIC IMPORTED)
+set_target_properties(raylib PROPERTIES
+  IMPORTED_LOCATION "${_raylib_library}"
+  INTERFACE_INCLUDE_DIRECTORIES "${_raylib_prefix}/include")
+target_link_libraries(raylib INTERFACE OpenGL::GL X11::X11 Threads::Threads m dl rt)
