@@ -1,0 +1,46 @@
+// Stand-in for raylib.h in the headless test build: the few raylib 5.0 calls,
+// types and values the game uses, implemented by raylib_double.cpp, which
+// records every call instead of opening a window.
+#pragma once
+
+struct Color {
+    unsigned char r;
+    unsigned char g;
+    unsigned char b;
+    unsigned char a;
+};
+
+#define RAYWHITE                                                                                   \
+    Color                                                                                          \
+    {                                                                                              \
+        245, 245, 245, 255                                                                         \
+    }
+#define BLUE                                                                                       \
+    Color                                                                                          \
+    {                                                                                              \
+        0, 121, 241, 255                                                                           \
+    }
+#define PINK                                                                                       \
+    Color                                                                                          \
+    {                                                                                              \
+        255, 109, 194, 255                                                                         \
+    }
+#define BLACK                                                                                      \
+    Color                                                                                          \
+    {                                                                                              \
+        0, 0, 0, 255                                                                               \
+    }
+
+enum KeyboardKey { KEY_A = 65, KEY_D = 68, KEY_S = 83, KEY_W = 87 };
+
+void InitWindow(int width, int height, const char *title);
+bool IsWindowReady();
+void SetTargetFPS(int fps);
+bool WindowShouldClose();
+void BeginDrawing();
+void ClearBackground(Color color);
+void DrawRectangle(int posX, int posY, int width, int height, Color color);
+bool IsKeyDown(int key);
+void DrawText(const char *text, int posX, int posY, int fontSize, Color color);
+void EndDrawing();
+void CloseWindow();
