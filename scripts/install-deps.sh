@@ -8,9 +8,9 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxi-dev libgl-dev
     libgtest-dev
 )
-# The tests also need an X server with Mesa's software OpenGL.
+# The tests also need an X server with Mesa's software OpenGL, XTest and libpng.
 if [ "${1:-}" = "--test" ]; then
-    packages+=(xvfb xauth libgl1-mesa-dri)
+    packages+=(xvfb xauth libgl1-mesa-dri libxtst-dev libpng-dev)
 fi
 
 missing=()

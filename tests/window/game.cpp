@@ -1,0 +1,220 @@
+#include "game.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+#include <unistd.h>
+
+#include "x_server.h"
+
+double now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void sleepFor(double seconds)
+{
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+TempDir::TempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "quindle-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+namespace {
+
+long windowPid(Display *display, Window window)
+{
+    const Atom netWmPid = XInternAtom(display, "_NET_WM_PID", False);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char *data = nullptr;
+    long pid = -1;
+    if (XGetWindowProperty(display, window, netWmPid, 0, 1, False, XA_CARDINAL, &type, &format,
+                           &count, &after, &data) == Success &&
+        data != nullptr && count == 1)
+        pid = *reinterpret_cast<long *>(data);
+    if (data != nullptr) XFree(data);
+    return pid;
+}
+
+Window findWindowOf(Display *display, pid_t pid)
+{
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count && found == 0; ++i) {
+            XWindowAttributes attributes;
+            if (windowPid(display, children[i]) == pid &&
+                XGetWindowAttributes(display, children[i], &attributes) &&
+                attributes.map_state == IsViewable)
+                found = children[i];
+        }
+        XFree(children);
+    }
+    return found;
+}
+
+} // namespace
+
+namespace {
+
+// The helper that renders the reference texts opens a window of its own over
+// the game's: it runs before the game starts, never while it is watched.
+const std::string &afterReferenceTexts(const std::string &workdir)
+{
+    referenceTexts();
+    return workdir;
+}
+
+} // namespace
+
+Game::Game(const std::string &workdir)
+    : process_(QUINDLE_EXE, {}, {"DISPLAY=" + testDisplay()}, afterReferenceTexts(workdir))
+{
+    display_ = XOpenDisplay(testDisplay().c_str());
+    if (display_ == nullptr) throw std::runtime_error("cannot connect to the test X server");
+
+    const double deadline = now() + 30;
+    while (window_ == 0) {
+        if (now() > deadline || !process_.running())
+            throw std::runtime_error("quindle showed no window:\n" + process_.finish(1).out);
+        sleepFor(0.02);
+        window_ = findWindowOf(display_, process_.pid());
+    }
+    XSetInputFocus(display_, window_, RevertToPointerRoot, CurrentTime);
+    XSync(display_, False);
+
+    // The first frame is there once the background and the square are.
+    for (;;) {
+        const Picture picture = capture();
+        if (picture.width >= 1280 && picture.height >= 720 && picture.at(0, 0) == background &&
+            picture.at(660, 310) == squareBlue)
+            break;
+        if (now() > deadline) throw std::runtime_error("quindle drew no frame");
+        sleepFor(0.01);
+    }
+}
+
+Game::~Game()
+{
+    if (other_ != 0) XDestroyWindow(display_, other_);
+    if (display_ != nullptr) XCloseDisplay(display_);
+}
+
+Picture Game::capture()
+{
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display_, window_, &attributes);
+    XImage *image = XGetImage(display_, window_, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr) throw std::runtime_error("XGetImage failed");
+    Picture picture;
+    picture.width = image->width;
+    picture.height = image->height;
+    picture.pixels.reserve(static_cast<size_t>(picture.width * picture.height));
+    const bool direct = image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 &&
+                        image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
+    for (int y = 0; y < picture.height; ++y) {
+        const auto *line =
+            reinterpret_cast<const std::uint32_t *>(image->data + y * image->bytes_per_line);
+        for (int x = 0; x < picture.width; ++x)
+            picture.pixels.push_back(direct ? line[x] & 0xFFFFFF
+                                            : static_cast<Rgb>(XGetPixel(image, x, y)));
+    }
+    XDestroyImage(image);
+    return picture;
+}
+
+std::string Game::title()
+{
+    char *name = nullptr;
+    std::string title;
+    if (XFetchName(display_, window_, &name) && name != nullptr) {
+        title = name;
+        XFree(name);
+    }
+    return title;
+}
+
+int Game::width()
+{
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display_, window_, &attributes);
+    return attributes.width;
+}
+
+int Game::height()
+{
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display_, window_, &attributes);
+    return attributes.height;
+}
+
+void Game::press(const std::vector<unsigned long> &keysyms)
+{
+    for (unsigned long keysym : keysyms)
+        XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, keysym), True, CurrentTime);
+    XSync(display_, False);
+}
+
+void Game::release(const std::vector<unsigned long> &keysyms)
+{
+    for (unsigned long keysym : keysyms)
+        XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, keysym), False, CurrentTime);
+    XSync(display_, False);
+}
+
+void Game::tap(unsigned long keysym)
+{
+    press({keysym});
+    sleepFor(0.1);
+    release({keysym});
+}
+
+void Game::focusElsewhere()
+{
+    const Window root = DefaultRootWindow(display_);
+    other_ = XCreateSimpleWindow(display_, root, 0, 0, 20, 20, 0, 0, 0);
+    XSelectInput(display_, other_, StructureNotifyMask);
+    XMapWindow(display_, other_);
+    XEvent event;
+    do
+        XNextEvent(display_, &event);
+    while (event.type != MapNotify);
+    // As a player's click on another window would: the pointer goes there too.
+    XWarpPointer(display_, None, other_, 0, 0, 0, 0, 10, 10);
+    XSetInputFocus(display_, other_, RevertToPointerRoot, CurrentTime);
+    XSync(display_, False);
+}
+
+void Game::requestClose()
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window_;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window_, False, NoEventMask, &event);
+    XSync(display_, False);
+}

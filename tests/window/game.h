@@ -1,0 +1,60 @@
+// The real quindle, started as a player would, in its own process and working
+// directory on the test X server: found by its window, driven with XTest key
+// events, and watched through the pixels of its window.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "picture.h"
+#include "process.h"
+
+struct _XDisplay;
+
+// A fresh, empty directory, removed with everything in it at the end.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+    const std::string &path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+class Game {
+  public:
+    // Starts the game in `workdir`, waits for its window and first frame and
+    // gives the window the keyboard focus.
+    explicit Game(const std::string &workdir);
+    ~Game();
+    Game(const Game &) = delete;
+    Game &operator=(const Game &) = delete;
+
+    Picture capture();
+    // Keys go down (or up) together, in one batch of requests.
+    void press(const std::vector<unsigned long> &keysyms);
+    void release(const std::vector<unsigned long> &keysyms);
+    // Down long enough for one of the game's input polls to see it.
+    void tap(unsigned long keysym);
+    void focusElsewhere();
+    void requestClose();
+    Finished finish(double seconds) { return process_.finish(seconds); }
+
+    std::string title();
+    int width();
+    int height();
+
+  private:
+    Process process_;
+    _XDisplay *display_ = nullptr;
+    unsigned long window_ = 0; // X window ids
+    unsigned long other_ = 0;
+};
+
+// Seconds on the monotonic clock.
+double now();
+void sleepFor(double seconds);

@@ -1,0 +1,309 @@
+// The real game in a real X11 window with real OpenGL, driven by XTest key
+// events and judged by the pixels it shows. Key holds sent from outside are
+// not frame-exact: what is exact is asserted exactly, the rest is bounded by
+// the time that passed.
+#include <X11/keysym.h>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "game.h"
+
+namespace {
+
+constexpr double framesPerSecond = 60;
+
+// What one capture shows, checked for the rules that hold in every frame.
+struct Shot {
+    double time = 0;
+    Shown shown;
+};
+
+Shot look(Game &game)
+{
+    Shot shot;
+    shot.time = now();
+    const Picture picture = game.capture();
+    const std::optional<Shown> shown = readDisplay(picture);
+    if (!shown) {
+        ADD_FAILURE() << "the score display is unreadable";
+        writePng("unreadable.png", picture);
+        return shot;
+    }
+    shot.shown = *shown;
+    const std::string mismatch = squareMismatch(picture, shown->x, shown->y);
+    EXPECT_EQ(mismatch, "") << "shown (" << shown->x << "," << shown->y << ")";
+    EXPECT_EQ((shown->x - 650) % 3, 0) << shown->x;
+    EXPECT_EQ((shown->y - 300) % 3, 0) << shown->y;
+    EXPECT_TRUE(1 <= shown->x && shown->x <= 1279 && 1 <= shown->y && shown->y <= 719)
+        << "(" << shown->x << "," << shown->y << ")";
+    return shot;
+}
+
+// Holds the keys and looks until `done` says so or `seconds` pass; returns
+// every look, the first one taken before the keys went down.
+std::vector<Shot> holdWhile(Game &game, std::vector<unsigned long> keys, double seconds,
+                            const std::function<bool(const Shot &)> &done = {})
+{
+    std::vector<Shot> shots{look(game)};
+    game.press(keys);
+    const double end = now() + seconds;
+    while (now() < end) {
+        shots.push_back(look(game));
+        if (done && done(shots.back())) break;
+    }
+    game.release(keys);
+    return shots;
+}
+
+// The game settles within a few frames of a key release.
+Shot settled(Game &game)
+{
+    sleepFor(0.15);
+    Shot before = look(game);
+    sleepFor(0.15);
+    Shot after = look(game);
+    EXPECT_EQ(before.shown.x, after.shown.x);
+    EXPECT_EQ(before.shown.y, after.shown.y);
+    return after;
+}
+
+// At most one step of 3 per frame of wall time (and a frame of slack at each end).
+int mostSteps(double seconds)
+{
+    return static_cast<int>(seconds * framesPerSecond) + 2;
+}
+
+class RealWindow : public testing::Test {
+  protected:
+    TempDir dir;
+    std::unique_ptr<Game> game = std::make_unique<Game>(dir.path());
+};
+
+} // namespace
+
+TEST_F(RealWindow, IsTitledQuindleWithA1280x720DrawingArea)
+{
+    EXPECT_EQ(game->title(), "Quindle");
+    EXPECT_EQ(game->width(), 1280);
+    EXPECT_EQ(game->height(), 720);
+}
+
+TEST_F(RealWindow, FirstFrameIsPixelExact)
+{
+    const Picture picture = game->capture();
+    const std::string golden = std::string(TEST_SOURCE_DIR) + "/golden/first_frame.png";
+    if (std::getenv("QUINDLE_WRITE_GOLDEN") != nullptr) {
+        ASSERT_TRUE(writePng(golden, picture));
+    }
+    const std::optional<Picture> expected = readPng(golden);
+    ASSERT_TRUE(expected.has_value()) << golden;
+    ASSERT_EQ(picture.width, expected->width);
+    ASSERT_EQ(picture.height, expected->height);
+    int differing = 0;
+    for (size_t i = 0; i < picture.pixels.size(); ++i)
+        differing += picture.pixels[i] != expected->pixels[i];
+    if (differing != 0) writePng("first_frame_actual.png", picture);
+    EXPECT_EQ(differing, 0) << "pixels differ from " << golden;
+
+    // And what that picture is, independently of the golden file.
+    struct Text {
+        std::string text;
+        int x, y;
+    };
+    const Text texts[] = {{"Score =", 540, 50}, {"0", 710, 50},       {"Xpos =", 540, 150},
+                          {"650", 710, 150},    {"YPos =", 540, 250}, {"300", 710, 250}};
+    for (const Text &t : texts) {
+        if (t.x == 540) {
+            EXPECT_TRUE(showsText(picture, t.text, t.x, t.y)) << t.text;
+        } else {
+            EXPECT_EQ(readNumber(picture, t.x, t.y).value_or("?"), t.text);
+        }
+    }
+    EXPECT_EQ(squareMismatch(picture, 650, 300), "");
+    const auto inTextBox = [&](int x, int y) {
+        for (const Text &t : texts) {
+            const int width = t.x == 540 ? referenceTexts().at(t.text).width : 200;
+            if (t.x <= x && x < t.x + width && t.y <= y && y < t.y + 40) return true;
+        }
+        return false;
+    };
+    int stray = 0;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const Rgb pixel = picture.at(x, y);
+            const bool square = 650 <= x && x < 700 && 300 <= y && y < 350;
+            const bool block = 500 <= x && x < 600 && 500 <= y && y < 650;
+            const Rgb expectedColour = square ? squareBlue : block ? blockPink : background;
+            if (pixel != expectedColour && !(inTextBox(x, y) && pixel == textBlack)) ++stray;
+        }
+    }
+    EXPECT_EQ(stray, 0) << "pixels other than background, square, block and text";
+}
+
+TEST_F(RealWindow, EachKeyMovesBySteps3AndTheShownCornerIsTheDrawnOne)
+{
+    struct Move {
+        const char *name;
+        unsigned long key;
+        int dx, dy;
+    };
+    const Move moves[] = {
+        {"D", XK_d, 1, 0}, {"A", XK_a, -1, 0}, {"W", XK_w, 0, -1}, {"S", XK_s, 0, 1}};
+    for (const Move &m : moves) {
+        SCOPED_TRACE(m.name);
+        const std::vector<Shot> shots = holdWhile(*game, {m.key}, 0.5);
+        const Shot after = settled(*game);
+        for (size_t i = 1; i < shots.size(); ++i) {
+            // Along the key's axis only, never backwards.
+            EXPECT_GE((shots[i].shown.x - shots[i - 1].shown.x) * m.dx, 0);
+            EXPECT_GE((shots[i].shown.y - shots[i - 1].shown.y) * m.dy, 0);
+            if (m.dx == 0) {
+                EXPECT_EQ(shots[i].shown.x, shots[0].shown.x);
+            }
+            if (m.dy == 0) {
+                EXPECT_EQ(shots[i].shown.y, shots[0].shown.y);
+            }
+        }
+        const int moved =
+            (after.shown.x - shots[0].shown.x) * m.dx + (after.shown.y - shots[0].shown.y) * m.dy;
+        const double held = after.time - shots[0].time;
+        EXPECT_GT(moved, 0);
+        EXPECT_LE(moved, 3 * mostSteps(held)) << "in " << held << " s";
+        EXPECT_EQ(after.shown.score, 0);
+    }
+}
+
+TEST_F(RealWindow, OppositeKeysCancel)
+{
+    // Sent together, the two keys may still straddle one of the game's input
+    // polls, going down or up: one step each way is allowed, none while both
+    // are held.
+    for (const std::vector<unsigned long> &keys :
+         {std::vector<unsigned long>{XK_a, XK_d}, std::vector<unsigned long>{XK_w, XK_s}}) {
+        const Shot before = look(*game);
+        game->press(keys);
+        sleepFor(0.1);
+        const Shot held = look(*game);
+        for (int i = 0; i < 10; ++i) {
+            sleepFor(0.05);
+            const Shot later = look(*game);
+            EXPECT_EQ(later.shown.x, held.shown.x);
+            EXPECT_EQ(later.shown.y, held.shown.y);
+        }
+        game->release(keys);
+        const Shot after = settled(*game);
+        EXPECT_LE(std::abs(after.shown.x - before.shown.x), 6);
+        EXPECT_LE(std::abs(after.shown.y - before.shown.y), 6);
+    }
+}
+
+namespace {
+
+struct Edge {
+    const char *name;
+    unsigned long key;
+};
+
+class LeavingTheField : public RealWindow, public testing::WithParamInterface<Edge> {};
+
+void PrintTo(const Edge &edge, std::ostream *os)
+{
+    *os << edge.name;
+}
+
+} // namespace
+
+TEST_P(LeavingTheField, PutsTheSquareBackAndShowsScoreZero)
+{
+    bool left = false;
+    const std::vector<Shot> shots = holdWhile(*game, {GetParam().key}, 10, [&](const Shot &s) {
+        left = left || s.shown.x != 650 || s.shown.y != 300;
+        return left && s.shown.x == 650 && s.shown.y == 300;
+    });
+    ASSERT_TRUE(left);
+    EXPECT_EQ(shots.back().shown.x, 650) << "not back within 10 s";
+    EXPECT_EQ(shots.back().shown.y, 300);
+    const Shot after = settled(*game);
+    EXPECT_EQ(after.shown.score, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, LeavingTheField,
+                         testing::Values(Edge{"left", XK_a}, Edge{"right", XK_d}, Edge{"top", XK_w},
+                                         Edge{"bottom", XK_s}),
+                         [](const testing::TestParamInfo<Edge> &p) {
+                             return std::string(p.param.name);
+                         });
+
+TEST_F(RealWindow, OnTheBlockTheScoreGrowsAboutOnePerFrameAndALeaveResetsIt)
+{
+    // Left until the corner is over the block's columns, then down onto it.
+    holdWhile(*game, {XK_a}, 5, [](const Shot &s) { return s.shown.x <= 590; });
+    holdWhile(*game, {XK_s}, 5, [](const Shot &s) { return s.shown.y >= 460; });
+    const Shot on = settled(*game);
+    ASSERT_TRUE(451 <= on.shown.x && on.shown.x <= 599 && 451 <= on.shown.y && on.shown.y <= 649)
+        << "(" << on.shown.x << "," << on.shown.y << ")";
+
+    sleepFor(1.0);
+    const Shot later = look(*game);
+    const int gained = later.shown.score - on.shown.score;
+    const double seconds = later.time - on.time;
+    EXPECT_LE(gained, mostSteps(seconds)) << "in " << seconds << " s";
+    EXPECT_GE(gained, static_cast<int>(0.5 * framesPerSecond * seconds))
+        << "in " << seconds << " s";
+
+    // Out through the left edge: back at the start with the score at 0.
+    const std::vector<Shot> out =
+        holdWhile(*game, {XK_a}, 10, [](const Shot &s) { return s.shown.x == 650; });
+    EXPECT_EQ(out.back().shown.x, 650) << "not back within 10 s";
+    EXPECT_EQ(out.back().shown.y, 300);
+    EXPECT_EQ(out.back().shown.score, 0);
+    EXPECT_EQ(settled(*game).shown.score, 0);
+}
+
+TEST_F(RealWindow, AKeyHeldWhileTheFocusGoesElsewhereStopsTheSquare)
+{
+    game->press({XK_d});
+    sleepFor(0.3);
+    game->focusElsewhere();
+    sleepFor(0.15);
+    const Shot first = look(*game);
+    sleepFor(0.3);
+    const Shot second = look(*game);
+    game->release({XK_d});
+    EXPECT_GT(first.shown.x, 650) << "D moved nothing before the focus went";
+    EXPECT_EQ(second.shown.x, first.shown.x) << "the square kept moving without focus";
+}
+
+TEST_F(RealWindow, EscapeEndsTheGameWithStatusZero)
+{
+    game->tap(XK_Escape);
+    const Finished end = game->finish(10);
+    EXPECT_FALSE(end.timedOut);
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.status, 0);
+
+    // The library's log on standard output: each line with its level prefix.
+    std::istringstream lines(end.out);
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        ++count;
+        EXPECT_TRUE(line.rfind("INFO: ", 0) == 0 || line.rfind("WARNING: ", 0) == 0 ||
+                    line.rfind("ERROR: ", 0) == 0 || line.rfind("FATAL: ", 0) == 0)
+            << line;
+    }
+    EXPECT_GT(count, 0);
+    EXPECT_EQ(end.err, "");
+}
+
+TEST_F(RealWindow, ACloseRequestEndsTheGameWithStatusZero)
+{
+    game->requestClose();
+    const Finished end = game->finish(10);
+    EXPECT_FALSE(end.timedOut);
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.status, 0);
+}

@@ -1,0 +1,47 @@
+#include "x_server.h"
+
+#include <memory>
+#include <poll.h>
+#include <stdexcept>
+#include <unistd.h>
+
+#include "process.h"
+
+namespace {
+
+struct XServer {
+    std::unique_ptr<Process> process;
+    std::string display;
+
+    XServer()
+    {
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
+        // -displayfd: Xvfb picks a free display and writes its number once it
+        // accepts connections.
+        process = std::make_unique<Process>(
+            "/usr/bin/Xvfb",
+            std::vector<std::string>{"-displayfd", std::to_string(pipeFds[1]), "-screen", "0",
+                                     "1920x1080x24", "-nolisten", "tcp", "-noreset"},
+            std::vector<std::string>{});
+        close(pipeFds[1]);
+
+        std::string number;
+        pollfd ready{pipeFds[0], POLLIN, 0};
+        char c;
+        while (poll(&ready, 1, 20000) == 1 && read(pipeFds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(pipeFds[0]);
+        if (number.empty())
+            throw std::runtime_error("Xvfb did not start: " + process->finish(5).err);
+        display = ":" + number;
+    }
+};
+
+} // namespace
+
+const std::string &testDisplay()
+{
+    static XServer server;
+    return server.display;
+}
