@@ -8,10 +8,14 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxi-dev libgl-dev
     libgtest-dev
 )
-# The tests also need an X server with Mesa's software OpenGL, XTest and libpng.
-if [ "${1:-}" = "--test" ]; then
-    packages+=(xvfb xauth libgl1-mesa-dri libxtst-dev libpng-dev)
-fi
+# The tests also need an X server with Mesa's software OpenGL, XTest and libpng;
+# the README pictures an X server and xdotool; the benchmark those, valgrind and
+# gnuplot.
+case "${1:-}" in
+--test) packages+=(xvfb xauth libgl1-mesa-dri libxtst-dev libpng-dev) ;;
+--media) packages+=(xvfb xauth libgl1-mesa-dri xdotool) ;;
+--bench) packages+=(xvfb xauth libgl1-mesa-dri libxtst-dev libpng-dev xdotool valgrind gnuplot-nox python3) ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
