@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config patch
-    libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxi-dev libgl-dev
+    libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxi-dev libgl-dev
     libgtest-dev
 )
 # The tests also need an X server with Mesa's software OpenGL, XTest and libpng;

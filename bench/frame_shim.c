@@ -1,0 +1,156 @@
+/* Preloaded into the program under measurement (LD_PRELOAD), it watches from
+ * outside without changing the program:
+ *  - every picture sent to the X server (XPutImage / XShmPutImage, which Mesa's
+ *    software OpenGL uses to show a frame), timestamped on the monotonic clock;
+ *  - heap allocations (malloc, calloc, realloc, aligned forms), counted between
+ *    two frame numbers.
+ * At exit it writes "frames N", "first_frame_ns T", "allocs_window A F0 F1" and
+ * one "frame_ns T" line per frame to the file named by QUINDLE_SHIM_OUT. */
+#define _GNU_SOURCE
+#include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
+#include <dlfcn.h>
+#include <stdatomic.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+
+#define MAX_FRAMES 20000
+
+extern void *__libc_malloc(size_t);
+extern void *__libc_calloc(size_t, size_t);
+extern void *__libc_realloc(void *, size_t);
+extern void *__libc_memalign(size_t, size_t);
+
+static long long frameTimes[MAX_FRAMES];
+static atomic_long frames;
+static atomic_long allocsInWindow;
+static long windowStart = 300; /* allocations are counted from this frame... */
+static long windowEnd = 900;   /* ...up to this one */
+
+static long long nowNs(void)
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+static void countAlloc(void)
+{
+    long frame = atomic_load(&frames);
+    if (frame >= windowStart && frame < windowEnd)
+        atomic_fetch_add(&allocsInWindow, 1);
+}
+
+/* The real function: GLFW loads libX11 and libXext privately (dlopen), so
+ * RTLD_NEXT may not see them; then ask the loaded library itself. */
+static void *realFunction(const char *name, const char *library)
+{
+    void *function = dlsym(RTLD_NEXT, name);
+    if (function == NULL) {
+        void *handle = dlopen(library, RTLD_LAZY | RTLD_NOLOAD);
+        if (handle != NULL)
+            function = dlsym(handle, name);
+    }
+    if (function == NULL)
+        abort();
+    return function;
+}
+
+/* Only whole pictures of the window count as frames, not cursor images. */
+static void frameShown(unsigned int width, unsigned int height)
+{
+    if (width * height < 640 * 360)
+        return;
+    long frame = atomic_fetch_add(&frames, 1);
+    if (frame < MAX_FRAMES)
+        frameTimes[frame] = nowNs();
+}
+
+void *malloc(size_t size)
+{
+    countAlloc();
+    return __libc_malloc(size);
+}
+
+void *calloc(size_t count, size_t size)
+{
+    countAlloc();
+    return __libc_calloc(count, size);
+}
+
+void *realloc(void *pointer, size_t size)
+{
+    countAlloc();
+    return __libc_realloc(pointer, size);
+}
+
+void *memalign(size_t alignment, size_t size)
+{
+    countAlloc();
+    return __libc_memalign(alignment, size);
+}
+
+int posix_memalign(void **result, size_t alignment, size_t size)
+{
+    countAlloc();
+    *result = __libc_memalign(alignment, size);
+    return *result != NULL ? 0 : 12; /* ENOMEM */
+}
+
+void *aligned_alloc(size_t alignment, size_t size)
+{
+    countAlloc();
+    return __libc_memalign(alignment, size);
+}
+
+int XPutImage(Display *display, Drawable d, GC gc, XImage *image, int srcX, int srcY, int dstX,
+              int dstY, unsigned int width, unsigned int height)
+{
+    static int (*real)(Display *, Drawable, GC, XImage *, int, int, int, int, unsigned int,
+                       unsigned int);
+    if (real == NULL)
+        real = realFunction("XPutImage", "libX11.so.6");
+    int result = real(display, d, gc, image, srcX, srcY, dstX, dstY, width, height);
+    frameShown(width, height);
+    return result;
+}
+
+Bool XShmPutImage(Display *display, Drawable d, GC gc, XImage *image, int srcX, int srcY,
+                  int dstX, int dstY, unsigned int width, unsigned int height, Bool sendEvent)
+{
+    static Bool (*real)(Display *, Drawable, GC, XImage *, int, int, int, int, unsigned int,
+                        unsigned int, Bool);
+    if (real == NULL)
+        real = realFunction("XShmPutImage", "libXext.so.6");
+    Bool result = real(display, d, gc, image, srcX, srcY, dstX, dstY, width, height, sendEvent);
+    frameShown(width, height);
+    return result;
+}
+
+__attribute__((constructor)) static void start(void)
+{
+    const char *from = getenv("QUINDLE_SHIM_ALLOCS_FROM");
+    const char *to = getenv("QUINDLE_SHIM_ALLOCS_TO");
+    if (from != NULL)
+        windowStart = atol(from);
+    if (to != NULL)
+        windowEnd = atol(to);
+}
+
+__attribute__((destructor)) static void finish(void)
+{
+    const char *path = getenv("QUINDLE_SHIM_OUT");
+    if (path == NULL)
+        return;
+    FILE *out = fopen(path, "w");
+    if (out == NULL)
+        return;
+    long count = atomic_load(&frames);
+    fprintf(out, "frames %ld\n", count);
+    fprintf(out, "allocs_window %ld %ld %ld\n", atomic_load(&allocsInWindow), windowStart,
+            windowEnd);
+    for (long i = 0; i < count && i < MAX_FRAMES; ++i)
+        fprintf(out, "frame_ns %lld\n", frameTimes[i]);
+    fclose(out);
+}
