@@ -60,14 +60,14 @@ def run_once(program, shim, display, seconds, workdir):
     if status != 0:
         sys.exit(f"{program} ended with wait status {status}")
 
-    frame_ns, allocs = [], None
+    frame_ns, allocs, own_allocs = [], None, None
     with open(out) as lines:
         for line in lines:
             word, *values = line.split()
             if word == "frame_ns":
                 frame_ns.append(int(values[0]))
             elif word == "allocs_window":
-                allocs = int(values[0])
+                allocs, own_allocs = int(values[0]), int(values[1])
     frames = len(frame_ns)
     if frames < ALLOCS_TO:
         sys.exit(f"{program} showed only {frames} frames")
@@ -78,12 +78,23 @@ def run_once(program, shim, display, seconds, workdir):
         "first_frame_ms": (frame_ns[0] - started) / 1e6,
         "intervals_ms": [(b - a) / 1e6 for a, b in zip(frame_ns[STEADY_FROM:], frame_ns[STEADY_FROM + 1:])],
         "allocs_per_frame": allocs / (ALLOCS_TO - ALLOCS_FROM),
+        "own_allocs_per_frame": own_allocs / (ALLOCS_TO - ALLOCS_FROM),
     }
 
 
 def percentile(values, fraction):
     ordered = sorted(values)
     return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
+
+
+def lag1_correlation(series):
+    """Near -0.5 when each frame's own lateness varies around a steady pace
+    (a late frame makes the next interval short); near 0 when the pace wanders."""
+    pairs = [(a, b) for intervals in series for a, b in zip(intervals, intervals[1:])]
+    mean = statistics.mean(i for intervals in series for i in intervals)
+    num = sum((a - mean) * (b - mean) for a, b in pairs)
+    den = sum((i - mean) ** 2 for intervals in series for i in intervals)
+    return num / den if den else 0.0
 
 
 def summarise(runs):
@@ -96,7 +107,9 @@ def summarise(runs):
         "p99_ms": percentile(intervals, 0.99),
         "max_ms": max(intervals),
         "late": sum(1 for i in intervals if i > 25),
+        "lag1": lag1_correlation([run["intervals_ms"] for run in runs]),
         "allocs_per_frame": max(r["allocs_per_frame"] for r in runs),
+        "own_allocs_per_frame": max(r["own_allocs_per_frame"] for r in runs),
         "intervals_ms": intervals,
     }
 
@@ -192,22 +205,26 @@ def main():
             ("frame interval p99 (ms)", "p99_ms", "{:.3f}"),
             ("frame interval max (ms)", "max_ms", "{:.3f}"),
             ("frames later than 25 ms", "late", "{}"),
-            (f"heap allocations per frame ({ALLOCS_FROM}-{ALLOCS_TO})", "allocs_per_frame", "{:.2f}")]
+            ("interval lag-1 correlation", "lag1", "{:.2f}"),
+            (f"allocations per frame, all", "allocs_per_frame", "{:.2f}"),
+            (f"  of them by the executable", "own_allocs_per_frame", "{:.2f}")]
     for label, key, form in rows:
-        ratio = f"{g[key] / b[key]:.2f}x" if b[key] else "-"
+        ratio = f"{g[key] / b[key]:.2f}x" if b[key] and key != "lag1" else "-"
         print(f"{label:34}{form.format(g[key]):>12}{form.format(b[key]):>12}{ratio:>9}")
     print(f"{'game instructions per frame (rig)':34}{own:>12.0f}"
           f"{'':>12}{'':>9}  (with the recording stand-in: {with_double:.0f})")
     print(f"{len(g['intervals_ms'])} game and {len(b['intervals_ms'])} baseline intervals "
-          f"over {args.rounds} rounds of {args.seconds:g} s")
+          f"over {args.rounds} rounds of {args.seconds:g} s; allocations counted over frames "
+          f"{ALLOCS_FROM}-{ALLOCS_TO}")
     print()
 
     budgets = [
         ("p99 frame interval within 16.667 +- 0.5 ms", abs(g["p99_ms"] - FRAME_MS) <= 0.5,
-         f"{g['p99_ms']:.3f} ms"),
+         f"{g['p99_ms']:.3f} ms (the empty window: {b['p99_ms']:.3f} ms)"),
         ("no frame later than 25 ms", g["late"] == 0, f"{g['late']} late, max {g['max_ms']:.3f} ms"),
         ("0 heap allocations per steady-state frame", g["allocs_per_frame"] == 0,
-         f"{g['allocs_per_frame']:.2f}"),
+         f"{g['allocs_per_frame']:.2f}, of them {g['own_allocs_per_frame']:.2f} by the game's "
+         f"executable (game, raylib, GLFW); the empty window makes {b['allocs_per_frame']:.2f}"),
         ("game's own code <= 5000 instructions per frame", own <= 5000, f"{own:.0f}"),
     ]
     failed = 0

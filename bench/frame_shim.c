@@ -2,15 +2,18 @@
  * outside without changing the program:
  *  - every picture sent to the X server (XPutImage / XShmPutImage, which Mesa's
  *    software OpenGL uses to show a frame), timestamped on the monotonic clock;
- *  - heap allocations (malloc, calloc, realloc, aligned forms), counted between
- *    two frame numbers.
- * At exit it writes "frames N", "first_frame_ns T", "allocs_window A F0 F1" and
- * one "frame_ns T" line per frame to the file named by QUINDLE_SHIM_OUT. */
+ *  - heap allocations (malloc, calloc, realloc, aligned forms) between two
+ *    frame numbers: all of them, and those called for directly by the program's
+ *    own executable (the game with raylib and GLFW linked in).
+ * At exit it writes "frames N", "allocs_window ALL OWN F0 F1" and one
+ * "frame_ns T" line per frame to the file named by QUINDLE_SHIM_OUT. */
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
 #include <dlfcn.h>
+#include <link.h>
 #include <stdatomic.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
@@ -25,6 +28,8 @@ extern void *__libc_memalign(size_t, size_t);
 static long long frameTimes[MAX_FRAMES];
 static atomic_long frames;
 static atomic_long allocsInWindow;
+static atomic_long ownAllocsInWindow;
+static uintptr_t programStart, programEnd; /* the executable's loaded segments */
 static long windowStart = 300; /* allocations are counted from this frame... */
 static long windowEnd = 900;   /* ...up to this one */
 
@@ -35,12 +40,17 @@ static long long nowNs(void)
     return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
 }
 
-static void countAlloc(void)
+static void countAlloc(void *caller)
 {
     long frame = atomic_load(&frames);
-    if (frame >= windowStart && frame < windowEnd)
+    if (frame >= windowStart && frame < windowEnd) {
         atomic_fetch_add(&allocsInWindow, 1);
+        if ((uintptr_t)caller >= programStart && (uintptr_t)caller < programEnd)
+            atomic_fetch_add(&ownAllocsInWindow, 1);
+    }
 }
+
+#define COUNT_ALLOC() countAlloc(__builtin_extract_return_addr(__builtin_return_address(0)))
 
 /* The real function: GLFW loads libX11 and libXext privately (dlopen), so
  * RTLD_NEXT may not see them; then ask the loaded library itself. */
@@ -69,38 +79,38 @@ static void frameShown(unsigned int width, unsigned int height)
 
 void *malloc(size_t size)
 {
-    countAlloc();
+    COUNT_ALLOC();
     return __libc_malloc(size);
 }
 
 void *calloc(size_t count, size_t size)
 {
-    countAlloc();
+    COUNT_ALLOC();
     return __libc_calloc(count, size);
 }
 
 void *realloc(void *pointer, size_t size)
 {
-    countAlloc();
+    COUNT_ALLOC();
     return __libc_realloc(pointer, size);
 }
 
 void *memalign(size_t alignment, size_t size)
 {
-    countAlloc();
+    COUNT_ALLOC();
     return __libc_memalign(alignment, size);
 }
 
 int posix_memalign(void **result, size_t alignment, size_t size)
 {
-    countAlloc();
+    COUNT_ALLOC();
     *result = __libc_memalign(alignment, size);
     return *result != NULL ? 0 : 12; /* ENOMEM */
 }
 
 void *aligned_alloc(size_t alignment, size_t size)
 {
-    countAlloc();
+    COUNT_ALLOC();
     return __libc_memalign(alignment, size);
 }
 
@@ -128,8 +138,28 @@ Bool XShmPutImage(Display *display, Drawable d, GC gc, XImage *image, int srcX, 
     return result;
 }
 
+/* The first object dl_iterate_phdr reports is the executable. */
+static int findProgram(struct dl_phdr_info *info, size_t size, void *data)
+{
+    (void)size;
+    (void)data;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr) *segment = &info->dlpi_phdr[i];
+        if (segment->p_type != PT_LOAD)
+            continue;
+        uintptr_t from = info->dlpi_addr + segment->p_vaddr;
+        uintptr_t to = from + segment->p_memsz;
+        if (programStart == 0 || from < programStart)
+            programStart = from;
+        if (to > programEnd)
+            programEnd = to;
+    }
+    return 1;
+}
+
 __attribute__((constructor)) static void start(void)
 {
+    dl_iterate_phdr(findProgram, NULL);
     const char *from = getenv("QUINDLE_SHIM_ALLOCS_FROM");
     const char *to = getenv("QUINDLE_SHIM_ALLOCS_TO");
     if (from != NULL)
@@ -148,8 +178,8 @@ __attribute__((destructor)) static void finish(void)
         return;
     long count = atomic_load(&frames);
     fprintf(out, "frames %ld\n", count);
-    fprintf(out, "allocs_window %ld %ld %ld\n", atomic_load(&allocsInWindow), windowStart,
-            windowEnd);
+    fprintf(out, "allocs_window %ld %ld %ld %ld\n", atomic_load(&allocsInWindow),
+            atomic_load(&ownAllocsInWindow), windowStart, windowEnd);
     for (long i = 0; i < count && i < MAX_FRAMES; ++i)
         fprintf(out, "frame_ns %lld\n", frameTimes[i]);
     fclose(out);
