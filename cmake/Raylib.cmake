@@ -137,6 +137,8 @@ if(NOT EXISTS "${_raylib_library}")
 endif()
 message(STATUS "raylib: using the patched raylib 5.0 in ${_raylib_prefix}")
 
+# GLFW loads the classic libGL.so.1; link that one, not the GLVND parts.
+set(OpenGL_GL_PREFERENCE LEGACY)
 find_package(OpenGL REQUIRED)
 find_package(X11 REQUIRED)
 find_package(Threads REQUIRED)
@@ -144,4 +146,9 @@ add_library(raylib STATIC IMPORTED)
 set_target_properties(raylib PROPERTIES
   IMPORTED_LOCATION "${_raylib_library}"
   INTERFACE_INCLUDE_DIRECTORIES "${_raylib_prefix}/include")
-target_link_libraries(raylib INTERFACE OpenGL::GL X11::X11 Threads::Threads m dl rt)
+# GLFW opens libGL and libX11 itself at run time; linking them even though no
+# symbol is taken from them directly records them as what the executable
+# needs, so that package tools see the real dependencies.
+target_link_libraries(raylib INTERFACE
+  "-Wl,--push-state,--no-as-needed" OpenGL::GL X11::X11 "-Wl,--pop-state"
+  Threads::Threads m dl rt)

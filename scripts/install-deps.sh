@@ -8,11 +8,12 @@ packages=(
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxi-dev libgl-dev
     libgtest-dev
 )
-# The tests also need an X server with Mesa's software OpenGL, XTest and libpng;
-# the README pictures an X server and xdotool; the benchmark those, valgrind and
-# gnuplot.
+# --test: the tests also need an X server with Mesa's software OpenGL, XTest,
+# libpng and the Debian packaging tools; --media (the README pictures): the X
+# server and xdotool; --bench: those, valgrind and gnuplot.
 case "${1:-}" in
---test) packages+=(xvfb xauth libgl1-mesa-dri libxtst-dev libpng-dev) ;;
+--test) packages+=(xvfb xauth libgl1-mesa-dri libxtst-dev libpng-dev
+    dpkg-dev lintian desktop-file-utils man-db) ;;
 --media) packages+=(xvfb xauth libgl1-mesa-dri xdotool) ;;
 --bench) packages+=(xvfb xauth libgl1-mesa-dri libxtst-dev libpng-dev xdotool valgrind gnuplot-nox python3) ;;
 esac

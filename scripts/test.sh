@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything (installing what is missing) and runs every test: the
-# game's tests against its real raylib build, then the headless tests again
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# game's tests against its real raylib build, the headless tests again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the packaging test,
+# which builds the .deb, installs it, plays it and removes it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,3 +14,6 @@ for preset in dev sanitize; do
     cmake --build --preset "$preset"
     ctest --preset "$preset"
 done
+
+echo "== package"
+tests/packaging/package_test.sh

@@ -87,8 +87,8 @@ const std::string &afterReferenceTexts(const std::string &workdir)
 
 } // namespace
 
-Game::Game(const std::string &workdir)
-    : process_(QUINDLE_EXE, {}, {"DISPLAY=" + testDisplay()}, afterReferenceTexts(workdir))
+Game::Game(const std::string &workdir, const std::string &executable)
+    : process_(executable, {}, {"DISPLAY=" + testDisplay()}, afterReferenceTexts(workdir))
 {
     display_ = XOpenDisplay(testDisplay().c_str());
     if (display_ == nullptr) throw std::runtime_error("cannot connect to the test X server");

@@ -27,9 +27,10 @@ class TempDir {
 
 class Game {
   public:
-    // Starts the game in `workdir`, waits for its window and first frame and
-    // gives the window the keyboard focus.
-    explicit Game(const std::string &workdir);
+    // Starts the game (the one built here, unless another executable is named)
+    // in `workdir`, waits for its window and first frame and gives the window
+    // the keyboard focus.
+    explicit Game(const std::string &workdir, const std::string &executable = QUINDLE_EXE);
     ~Game();
     Game(const Game &) = delete;
     Game &operator=(const Game &) = delete;

@@ -307,3 +307,21 @@ TEST_F(RealWindow, ACloseRequestEndsTheGameWithStatusZero)
     EXPECT_TRUE(end.exited);
     EXPECT_EQ(end.status, 0);
 }
+
+// The game as a package installed it: run by tests/packaging/package_test.sh
+// with QUINDLE_INSTALLED naming the installed executable; skipped otherwise.
+TEST(Installed, ShowsItsFirstFrameAndEndsOnEscapeWithStatusZero)
+{
+    const char *installed = std::getenv("QUINDLE_INSTALLED");
+    if (installed == nullptr)
+        GTEST_SKIP() << "QUINDLE_INSTALLED is not set";
+    TempDir dir;
+    Game game(dir.path(), installed);
+    const Picture picture = game.capture();
+    EXPECT_EQ(squareMismatch(picture, 650, 300), "");
+    EXPECT_EQ(readNumber(picture, 710, 150).value_or("?"), "650");
+    game.tap(XK_Escape);
+    const Finished end = game.finish(10);
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.status, 0);
+}

@@ -1,0 +1,70 @@
+# What `cmake --install` puts where, and the .deb that CPack makes of it: the
+# game under games/, its desktop entry, icons, manual page and copyright under
+# share/.
+
+include(GNUInstallDirs)
+set(QUINDLE_INSTALL_GAMESDIR "games" CACHE STRING
+    "Where, under the install prefix, the game's executable goes")
+
+install(TARGETS quindle RUNTIME DESTINATION "${QUINDLE_INSTALL_GAMESDIR}")
+install(FILES packaging/quindle.desktop DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+
+# The icon is drawn by the build, from the game's own shapes and colours.
+set(_icon_sizes 16 32 48 64 128 256)
+set(_icon_dir "${CMAKE_CURRENT_BINARY_DIR}/icons")
+set(_icon_files "${_icon_dir}/quindle.svg")
+foreach(size IN LISTS _icon_sizes)
+  list(APPEND _icon_files "${_icon_dir}/quindle-${size}.png")
+endforeach()
+add_executable(make_icon packaging/make_icon.cpp)
+target_compile_options(make_icon PRIVATE ${QUINDLE_WARNINGS})
+target_link_libraries(make_icon PRIVATE raylib)
+add_custom_command(
+  OUTPUT ${_icon_files}
+  COMMAND "${CMAKE_COMMAND}" -E make_directory "${_icon_dir}"
+  COMMAND make_icon "${_icon_dir}" ${_icon_sizes}
+  DEPENDS make_icon
+  COMMENT "Drawing the icon")
+
+# Manual page and changelog go compressed, without a timestamp in the gzip header.
+set(_man "${CMAKE_CURRENT_BINARY_DIR}/quindle.6.gz")
+set(_changelog "${CMAKE_CURRENT_BINARY_DIR}/changelog.gz")
+set(_gzip [[gzip -9n -c "$1" > "$2"]])
+add_custom_command(
+  OUTPUT "${_man}" "${_changelog}"
+  COMMAND sh -c "${_gzip}" gzip "${PROJECT_SOURCE_DIR}/packaging/quindle.6" "${_man}"
+  COMMAND sh -c "${_gzip}" gzip "${PROJECT_SOURCE_DIR}/packaging/changelog" "${_changelog}"
+  DEPENDS packaging/quindle.6 packaging/changelog
+  COMMENT "Compressing the manual page and the changelog"
+  VERBATIM)
+add_custom_target(install_data ALL DEPENDS ${_icon_files} "${_man}" "${_changelog}")
+
+install(FILES "${_icon_dir}/quindle.svg"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
+foreach(size IN LISTS _icon_sizes)
+  install(FILES "${_icon_dir}/quindle-${size}.png"
+          DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps"
+          RENAME quindle.png)
+endforeach()
+install(FILES "${_man}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
+install(FILES "${_changelog}" packaging/copyright DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/quindle")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quindle)
+set(CPACK_PACKAGE_VENDOR "The Quindle developers")
+set(CPACK_PACKAGE_CONTACT "The Quindle developers <developers@quindle.invalid>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "steer a blue square onto a pink block")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Quindle is a one-screen game for one player: a blue square is steered with
+the W, A, S and D keys in a 1280 by 720 window, and every frame in which it
+is drawn on the pink block scores one point. Leaving the field puts the
+square back at its start and the score to 0.
+
+The game needs an X11 display with OpenGL 3.3.")
+include(CPack)
