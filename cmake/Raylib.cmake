@@ -16,7 +16,7 @@ endif()
 set(QUINDLE_RAYLIB_CACHE "${_quindle_cache_default}" CACHE PATH
     "Where the downloaded, patched and built raylib is kept between builds")
 
-if(QUINDLE_USE_SYSTEM_RAYLIB)
+if(QUINDLE_USE_SYSTEM_RAYLIB AND NOT EMSCRIPTEN)
   find_package(raylib 5.0 EXACT QUIET)
   if(raylib_FOUND)
     message(STATUS "raylib: using the installed raylib 5.0 (${raylib_LIBRARIES}); "
@@ -29,16 +29,27 @@ set(_raylib_dir "${PROJECT_SOURCE_DIR}/deps/raylib")
 file(GLOB _raylib_patches "${_raylib_dir}/patches/*.patch")
 list(SORT _raylib_patches)
 
-set(_raylib_options
-    -DCMAKE_BUILD_TYPE=Release
-    -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER}
-    -DCMAKE_POSITION_INDEPENDENT_CODE=ON
-    -DBUILD_SHARED_LIBS=OFF
-    -DBUILD_EXAMPLES=OFF
-    -DPLATFORM=Desktop
-    -DOPENGL_VERSION=3.3
-    -DUSE_EXTERNAL_GLFW=OFF
-    -DUSE_WAYLAND=OFF)
+if(EMSCRIPTEN)
+  # The browser build: raylib's web platform, OpenGL ES 2 on WebGL 1, GLFW
+  # from emscripten; compiled for size.
+  set(_raylib_options
+      -DCMAKE_BUILD_TYPE=MinSizeRel
+      -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}
+      -DBUILD_SHARED_LIBS=OFF
+      -DBUILD_EXAMPLES=OFF
+      -DPLATFORM=Web)
+else()
+  set(_raylib_options
+      -DCMAKE_BUILD_TYPE=Release
+      -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER}
+      -DCMAKE_POSITION_INDEPENDENT_CODE=ON
+      -DBUILD_SHARED_LIBS=OFF
+      -DBUILD_EXAMPLES=OFF
+      -DPLATFORM=Desktop
+      -DOPENGL_VERSION=3.3
+      -DUSE_EXTERNAL_GLFW=OFF
+      -DUSE_WAYLAND=OFF)
+endif()
 
 # The cache entry changes whenever the pin, a patch or a build option does.
 set(_raylib_key "${_raylib_options}")
@@ -137,15 +148,20 @@ if(NOT EXISTS "${_raylib_library}")
 endif()
 message(STATUS "raylib: using the patched raylib 5.0 in ${_raylib_prefix}")
 
+add_library(raylib STATIC IMPORTED)
+set_target_properties(raylib PROPERTIES
+  IMPORTED_LOCATION "${_raylib_library}"
+  INTERFACE_INCLUDE_DIRECTORIES "${_raylib_prefix}/include")
+if(EMSCRIPTEN)
+  target_link_options(raylib INTERFACE "-sUSE_GLFW=3")
+  return()
+endif()
+
 # GLFW loads the classic libGL.so.1; link that one, not the GLVND parts.
 set(OpenGL_GL_PREFERENCE LEGACY)
 find_package(OpenGL REQUIRED)
 find_package(X11 REQUIRED)
 find_package(Threads REQUIRED)
-add_library(raylib STATIC IMPORTED)
-set_target_properties(raylib PROPERTIES
-  IMPORTED_LOCATION "${_raylib_library}"
-  INTERFACE_INCLUDE_DIRECTORIES "${_raylib_prefix}/include")
 # GLFW opens libGL and libX11 itself at run time; linking them even though no
 # symbol is taken from them directly records them as what the executable
 # needs, so that package tools see the real dependencies.

@@ -10,11 +10,14 @@ packages=(
 )
 # --test: the tests also need an X server with Mesa's software OpenGL, XTest,
 # libpng and the Debian packaging tools; --media (the README pictures): the X
-# server and xdotool; --bench: those, valgrind and gnuplot.
+# server and xdotool; --bench: those, valgrind and gnuplot; --web: emscripten;
+# --web-test: emscripten, Chromium and an X server.
 case "${1:-}" in
 --test) packages+=(xvfb xauth libgl1-mesa-dri libxtst-dev libpng-dev
     dpkg-dev lintian desktop-file-utils man-db) ;;
 --media) packages+=(xvfb xauth libgl1-mesa-dri xdotool) ;;
+--web) packages+=(emscripten python3) ;;
+--web-test) packages+=(emscripten chromium xvfb xauth) ;;
 --bench) packages+=(xvfb xauth libgl1-mesa-dri libxtst-dev libpng-dev xdotool valgrind gnuplot-nox python3) ;;
 esac
 
@@ -26,6 +29,11 @@ done
 # cargo downloads the pinned raylib source; the machine's own (rustup) will do.
 if ! command -v cargo >/dev/null && [ ! -x "$HOME/.cargo/bin/cargo" ]; then
     missing+=(cargo)
+fi
+
+# The browser tests run on Node.js with npm; the machine's own will do.
+if [ "${1:-}" = "--web-test" ] && ! command -v npm >/dev/null; then
+    missing+=(npm)
 fi
 
 if [ "${#missing[@]}" -gt 0 ]; then

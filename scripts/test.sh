@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything (installing what is missing) and runs every test: the
 # game's tests against its real raylib build, the headless tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the packaging test,
-# which builds the .deb, installs it, plays it and removes it.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the packaging test, which
+# builds the .deb, installs it, plays it and removes it, and the browser tests
+# of the web build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,3 +18,10 @@ done
 
 echo "== package"
 tests/packaging/package_test.sh
+
+echo "== web"
+scripts/install-deps.sh --web-test
+cmake --preset web >/dev/null
+cmake --build --preset web
+(cd tests/web && npm ci --no-audit --no-fund)
+node --test tests/web/

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the web version and takes docs/quindle-web.png from Chromium.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh --web-test
+cmake --preset web >/dev/null
+cmake --build --preset web
+(cd tests/web && npm ci --no-audit --no-fund)
+node scripts/web-screenshot.mjs
+ls -l docs/quindle-web.png

@@ -1,0 +1,119 @@
+// The web build played in a real browser: Debian's Chromium, headless, with
+// software WebGL. Keys are held through Playwright; what the game shows is
+// read from pictures of the canvas. Key holds are not frame-exact: what is
+// exact is asserted exactly, the rest is bounded by the time that passed.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { join } from "node:path";
+import { capture, colours, launchBrowser, loadGlyphs, look, openGame, readPicture, root, same, serve } from "./harness.mjs";
+
+let server, url, browser;
+
+before(async () => {
+  ({ server, url } = await serve());
+  browser = await launchBrowser();
+  await loadGlyphs();
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+// Holds keys, looking at the canvas until `done` says so or `seconds` pass;
+// checks in every look that the shown corner is the drawn square's.
+async function hold(game, keys, seconds, done = () => false) {
+  const looks = [];
+  for (const key of keys) await game.page.keyboard.down(key);
+  const end = Date.now() + seconds * 1000;
+  while (Date.now() < end) {
+    const seen = look(await capture(game.canvas));
+    assert.notEqual(seen.x, null, "the shown x is unreadable");
+    assert.notEqual(seen.y, null, "the shown y is unreadable");
+    assert.notEqual(seen.score, null, "the shown score is unreadable");
+    assert.equal(Math.abs(seen.x - 650) % 3, 0, `x ${seen.x} is not 650 plus steps of 3`);
+    assert.equal(Math.abs(seen.y - 300) % 3, 0, `y ${seen.y} is not 300 plus steps of 3`);
+    looks.push({ ...seen, time: Date.now() });
+    if (done(seen)) break;
+  }
+  for (const key of keys) await game.page.keyboard.up(key);
+  return looks;
+}
+
+async function settled(game) {
+  await game.page.waitForTimeout(200);
+  return look(await capture(game.canvas));
+}
+
+describe("Quindle in the browser", () => {
+  test("the first frame is the desktop's, pixel for pixel", async () => {
+    const game = await openGame(browser, url);
+    const shown = await capture(game.canvas);
+    const golden = readPicture(join(root, "tests/window/golden/first_frame.png"));
+    assert.equal(shown.width, 1280);
+    assert.equal(shown.height, 720);
+    let differing = 0;
+    for (let y = 0; y < 720; y++)
+      for (let x = 0; x < 1280; x++) if (!same(shown.at(x, y), golden.at(x, y))) differing++;
+    assert.equal(differing, 0, `${differing} pixels differ from the desktop's first frame`);
+    assert.equal(await game.page.title(), "Quindle");
+    const focused = await game.page.evaluate(() => document.activeElement?.id);
+    assert.equal(focused, "canvas", "the canvas has the keyboard focus");
+    await game.page.close();
+  });
+
+  test("D moves the square right by steps of 3 and the shown x is the drawn one", async () => {
+    const game = await openGame(browser, url);
+    const looks = await hold(game, ["d"], 0.8);
+    const last = await settled(game);
+    for (const seen of looks) {
+      assert.equal(seen.square.minX, seen.x, "the square is drawn where the x shown says");
+      assert.equal(seen.square.minY, seen.y);
+      assert.equal(seen.y, 300);
+    }
+    for (let i = 1; i < looks.length; i++) assert.ok(looks[i].x >= looks[i - 1].x, "never backwards");
+    const seconds = (looks.at(-1).time - looks[0].time) / 1000 + 0.4;
+    assert.ok(last.x > 650, "D moved the square");
+    assert.ok(last.x - 650 <= 3 * (60 * seconds + 2), `moved ${last.x - 650} px in about ${seconds} s`);
+    await game.page.close();
+  });
+
+  test("on the block the score grows about one per frame; leaving the field resets it", async () => {
+    const game = await openGame(browser, url);
+    await hold(game, ["a"], 5, (seen) => seen.x <= 590);
+    await hold(game, ["s"], 5, (seen) => seen.y >= 460);
+    const on = await settled(game);
+    assert.ok(on.x >= 451 && on.x <= 599 && on.y >= 451 && on.y <= 649, `not on the block: ${on.x},${on.y}`);
+    const start = Date.now();
+    await game.page.waitForTimeout(1000);
+    const later = look(await capture(game.canvas));
+    const seconds = (Date.now() - start) / 1000 + 0.3;
+    const gained = later.score - on.score;
+    assert.ok(gained > 0, "the score did not grow on the block");
+    assert.ok(gained <= 60 * seconds + 2, `gained ${gained} in about ${seconds} s`);
+
+    // Out through the left edge: the square jumps back to the start's column
+    // and row, and the score to 0.
+    let previous = later;
+    const out = await hold(game, ["a"], 10, (seen) => {
+      const reset = seen.x > previous.x;
+      previous = seen;
+      return reset;
+    });
+    const back = out.at(-1);
+    assert.ok(back.x > 600 && back.x <= 650, `not back at the start within 10 s: ${back.x}`);
+    assert.equal(back.y, 300);
+    assert.equal(back.score, 0);
+    await game.page.close();
+  });
+
+  test("the page logs no errors, only the library's own lines", async () => {
+    const game = await openGame(browser, url);
+    await hold(game, ["d", "s"], 0.3);
+    const errors = game.messages.filter(
+      (m) => (m.type === "error" || m.type === "pageerror") && !m.text.startsWith("WARNING: "));
+    assert.deepEqual(errors, []);
+    assert.ok(game.messages.some((m) => m.text.startsWith("INFO: ")), "the library's log reaches the console");
+    await game.page.close();
+  });
+});

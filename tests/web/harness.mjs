@@ -1,0 +1,188 @@
+// What the browser tests stand on: a static server for the web build, Debian's
+// Chromium driven by Playwright, pictures of the canvas, and the numbers read
+// from them glyph by glyph against raylib's own default font.
+import { spawn, execFileSync } from "node:child_process";
+import { createServer } from "node:http";
+import { readFile } from "node:fs/promises";
+import { readFileSync } from "node:fs";
+import { extname, join, normalize, resolve } from "node:path";
+import { chromium } from "playwright-core";
+import { PNG } from "pngjs";
+
+export const root = resolve(import.meta.dirname, "../..");
+export const webBuild = process.env.QUINDLE_WEB_BUILD ?? join(root, "build/web");
+const glyphSheet = process.env.QUINDLE_GLYPH_SHEET ?? join(root, "build/dev/tests/glyph_sheet");
+
+export const colours = {
+  background: [245, 245, 245],
+  square: [0, 121, 241],
+  block: [255, 109, 194],
+  text: [0, 0, 0],
+};
+
+const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm" };
+
+// Serves the web build on 127.0.0.1, on a free port.
+export async function serve() {
+  const server = createServer(async (request, response) => {
+    const path = new URL(request.url, "http://127.0.0.1").pathname;
+    const file = normalize(join(webBuild, path === "/" ? "index.html" : path));
+    if (!file.startsWith(webBuild)) {
+      response.writeHead(403).end();
+      return;
+    }
+    try {
+      const body = await readFile(file);
+      response.writeHead(200, { "Content-Type": types[extname(file)] ?? "application/octet-stream" });
+      response.end(body);
+    } catch {
+      response.writeHead(404).end();
+    }
+  });
+  await new Promise((done) => server.listen(0, "127.0.0.1", done));
+  return { server, url: `http://127.0.0.1:${server.address().port}/` };
+}
+
+export async function launchBrowser() {
+  return chromium.launch({
+    executablePath: "/usr/bin/chromium",
+    headless: true,
+    args: [
+      "--no-sandbox",
+      "--enable-unsafe-swiftshader",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--disable-quic",
+      "--no-first-run",
+    ],
+  });
+}
+
+// Opens the game's page and waits for its first frame; `messages` collects
+// what the page logs.
+export async function openGame(browser, url) {
+  const page = await browser.newPage({ viewport: { width: 1400, height: 900 }, deviceScaleFactor: 1 });
+  const messages = [];
+  page.on("console", (message) => messages.push({ type: message.type(), text: message.text() }));
+  page.on("pageerror", (error) => messages.push({ type: "pageerror", text: String(error) }));
+  const started = Date.now();
+  await page.goto(url);
+  const canvas = page.locator("#canvas");
+  for (;;) {
+    const picture = await capture(canvas);
+    if (same(picture.at(0, 0), colours.background) && same(picture.at(660, 310), colours.square))
+      return { page, canvas, messages, firstFrameMs: Date.now() - started };
+    if (Date.now() - started > 30000) throw new Error("the game drew no frame within 30 s");
+    await page.waitForTimeout(20);
+  }
+}
+
+export function same(a, b) {
+  return a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
+}
+
+function picture(png) {
+  return {
+    width: png.width,
+    height: png.height,
+    data: png.data,
+    at(x, y) {
+      const i = (y * png.width + x) * 4;
+      return [png.data[i], png.data[i + 1], png.data[i + 2]];
+    },
+  };
+}
+
+export async function capture(canvas) {
+  return picture(PNG.sync.read(await canvas.screenshot()));
+}
+
+export function readPicture(path) {
+  return picture(PNG.sync.read(readFileSync(path)));
+}
+
+// The reference texts, rendered by raylib itself (build/dev/tests/glyph_sheet)
+// on an Xvfb of its own.
+const texts = ["0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "-"];
+let glyphs;
+
+export async function loadGlyphs() {
+  if (glyphs) return glyphs;
+  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1600x900x24", "-nolisten", "tcp"], {
+    stdio: ["ignore", "ignore", "ignore", "pipe"],
+  });
+  const display = await new Promise((done, fail) => {
+    let text = "";
+    xvfb.stdio[3].on("data", (chunk) => {
+      text += chunk;
+      if (text.includes("\n")) done(":" + text.trim());
+    });
+    xvfb.on("exit", () => fail(new Error("Xvfb did not start")));
+  });
+  try {
+    const out = execFileSync(glyphSheet, texts, { env: { ...process.env, DISPLAY: display } });
+    const lines = out.toString().split("\n");
+    glyphs = {};
+    for (const text of texts) {
+      const width = Number(lines.shift());
+      glyphs[text] = { width, rows: lines.splice(0, 40) };
+    }
+  } finally {
+    xvfb.kill();
+  }
+  return glyphs;
+}
+
+const isBlack = (pixel) => same(pixel, colours.text);
+
+function matches(pic, glyph, x, y) {
+  if (x + glyph.width > pic.width) return false;
+  for (let row = 0; row < 40; row++)
+    for (let col = 0; col < glyph.width; col++)
+      if ((glyph.rows[row][col] === "#") !== isBlack(pic.at(x + col, y + row))) return false;
+  return true;
+}
+
+function blackIn(pic, x, width, y) {
+  for (let col = x; col < Math.min(x + width, pic.width); col++)
+    for (let row = y; row < y + 40; row++) if (isBlack(pic.at(col, row))) return true;
+  return false;
+}
+
+// The number drawn from (x, y), or null if it cannot be read.
+export function readNumber(pic, x, y) {
+  let number = "";
+  for (;;) {
+    let best = null;
+    for (const text of texts) {
+      const g = glyphs[text];
+      if (matches(pic, g, x, y) && !blackIn(pic, x + g.width, 4, y) && (!best || g.width > glyphs[best].width))
+        best = text;
+    }
+    if (!best) break;
+    number += best;
+    x += glyphs[best].width + 4;
+  }
+  return number && !blackIn(pic, x, 64, y) ? number : null;
+}
+
+// The numbers shown, and the corner of the blue square drawn.
+export function look(pic) {
+  let minX = Infinity, minY = Infinity, maxX = -1, maxY = -1;
+  const [r, g, b] = colours.square;
+  const data = pic.data;
+  for (let y = 0; y < pic.height; y++)
+    for (let x = 0, i = y * pic.width * 4; x < pic.width; x++, i += 4)
+      if (data[i] === r && data[i + 1] === g && data[i + 2] === b) {
+        if (x < minX) minX = x;
+        if (x > maxX) maxX = x;
+        if (y < minY) minY = y;
+        if (y > maxY) maxY = y;
+      }
+  const number = (y) => {
+    const text = readNumber(pic, 710, y);
+    return text === null ? null : Number(text);
+  };
+  return { score: number(50), x: number(150), y: number(250), square: { minX, minY, maxX, maxY } };
+}
