@@ -14,7 +14,6 @@ histogram (gnuplot). Usage: bench/benchmark.py BUILD_DIR [--rounds N] [--seconds
 import argparse
 import os
 import re
-import shutil
 import statistics
 import subprocess
 import sys

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the game and the benchmark's programs (installing what is missing) and
 # runs the benchmark: bench/benchmark.py, with its options passed on (for
-# example --rounds 1 --seconds 5 for a quick look).
+# example --rounds 1 --seconds 16 for a quick look).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

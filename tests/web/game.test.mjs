@@ -5,7 +5,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
-import { capture, colours, launchBrowser, loadGlyphs, look, openGame, readPicture, root, same, serve } from "./harness.mjs";
+import { capture, launchBrowser, loadGlyphs, look, openGame, readPicture, root, same, serve } from "./harness.mjs";
 
 let server, url, browser;
 

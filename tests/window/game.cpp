@@ -120,10 +120,20 @@ Game::~Game()
     if (display_ != nullptr) XCloseDisplay(display_);
 }
 
+namespace {
+
+XWindowAttributes attributesOf(Display *display, Window window)
+{
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, window, &attributes);
+    return attributes;
+}
+
+} // namespace
+
 Picture Game::capture()
 {
-    XWindowAttributes attributes;
-    XGetWindowAttributes(display_, window_, &attributes);
+    const XWindowAttributes attributes = attributesOf(display_, window_);
     XImage *image = XGetImage(display_, window_, 0, 0, static_cast<unsigned>(attributes.width),
                               static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
     if (image == nullptr) throw std::runtime_error("XGetImage failed");
@@ -157,16 +167,12 @@ std::string Game::title()
 
 int Game::width()
 {
-    XWindowAttributes attributes;
-    XGetWindowAttributes(display_, window_, &attributes);
-    return attributes.width;
+    return attributesOf(display_, window_).width;
 }
 
 int Game::height()
 {
-    XWindowAttributes attributes;
-    XGetWindowAttributes(display_, window_, &attributes);
-    return attributes.height;
+    return attributesOf(display_, window_).height;
 }
 
 void Game::press(const std::vector<unsigned long> &keysyms)
