@@ -1,12 +1,10 @@
 # Provides the target `raylib`: raylib 5.0, linked statically.
 #
-# An installed raylib 5.0 is used when QUINDLE_USE_SYSTEM_RAYLIB is on and one
-# is found. Otherwise the pinned 5.0 source tree is downloaded with cargo
-# (deps/raylib), patched with deps/raylib/patches, built once and kept in
-# QUINDLE_RAYLIB_CACHE, so later builds, in this or any other build folder,
-# neither download nor rebuild it.
-
-option(QUINDLE_USE_SYSTEM_RAYLIB "Use an installed raylib 5.0 when one is found" ON)
+# Always the pinned 5.0 source tree, downloaded with cargo (deps/raylib) and
+# checked against its lock file, patched with deps/raylib/patches, built once
+# and kept in QUINDLE_RAYLIB_CACHE, so later builds, in this or any other build
+# folder, neither download nor rebuild it. The game relies on those patches,
+# so an installed raylib is never used.
 
 if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
   set(_quindle_cache_default "$ENV{XDG_CACHE_HOME}/quindle")
@@ -15,15 +13,6 @@ else()
 endif()
 set(QUINDLE_RAYLIB_CACHE "${_quindle_cache_default}" CACHE PATH
     "Where the downloaded, patched and built raylib is kept between builds")
-
-if(QUINDLE_USE_SYSTEM_RAYLIB AND NOT EMSCRIPTEN)
-  find_package(raylib 5.0 EXACT QUIET)
-  if(raylib_FOUND)
-    message(STATUS "raylib: using the installed raylib 5.0 (${raylib_LIBRARIES}); "
-                   "it lacks Quindle's raylib patches (deps/raylib/patches)")
-    return()
-  endif()
-endif()
 
 set(_raylib_dir "${PROJECT_SOURCE_DIR}/deps/raylib")
 file(GLOB _raylib_patches "${_raylib_dir}/patches/*.patch")
@@ -75,7 +64,7 @@ function(_quindle_build_raylib)
   find_program(QUINDLE_CARGO cargo HINTS "$ENV{HOME}/.cargo/bin")
   if(NOT QUINDLE_CARGO)
     message(FATAL_ERROR "raylib: cargo is needed to download the pinned raylib 5.0 source "
-                        "(scripts/install-deps.sh installs it), or install raylib 5.0 itself")
+                        "(scripts/install-deps.sh installs it)")
   endif()
   set(work "${_raylib_prefix}.work")
   file(REMOVE_RECURSE "${work}")

@@ -1,9 +1,17 @@
 // F12 and Ctrl+F12, raylib's capture keys, in the real game: the files appear
-// in the directory the game was started in, and never replace earlier ones.
+// in the directory the game was started in, are always created new (never
+// replacing an earlier file, never written through a link), a recording still
+// running at the end is kept, and a capture that cannot be written is one
+// warning and no file.
 #include <X11/keysym.h>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <iterator>
+#include <sstream>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -29,23 +37,94 @@ bool appears(const std::string &path)
     return true;
 }
 
-void record(Game &game, double seconds)
+// Left Ctrl + F12: starts a recording, or stops the one running.
+void ctrlF12(Game &game)
 {
-    game.press({XK_Control_L});
-    game.tap(XK_F12);
-    game.release({XK_Control_L});
-    sleepFor(seconds);
     game.press({XK_Control_L});
     game.tap(XK_F12);
     game.release({XK_Control_L});
 }
 
-void quit(Game &game)
+void record(Game &game, double seconds)
+{
+    ctrlF12(game);
+    sleepFor(seconds);
+    ctrlF12(game);
+}
+
+Finished quit(Game &game)
 {
     game.tap(XK_Escape);
     const Finished end = game.finish(10);
     EXPECT_TRUE(end.exited && end.status == 0) << end.out;
+    return end;
 }
+
+// The pictures in a complete GIF of the given size; -1 if it is anything else
+// (another format or size, cut short, or followed by stray bytes).
+int gifPictures(const std::string &gif, int width, int height)
+{
+    const auto byte = [&](size_t i) { return i < gif.size() ? static_cast<unsigned char>(gif[i]) : 0; };
+    const auto u16 = [&](size_t i) { return byte(i) | byte(i + 1) << 8; };
+    if (gif.size() < 13 || gif.compare(0, 6, "GIF89a") != 0 || u16(6) != width ||
+        u16(8) != height)
+        return -1;
+    size_t at = 13;
+    const auto skipColourTable = [&](unsigned flags) {
+        if (flags & 0x80) at += size_t{3} << ((flags & 7) + 1);
+    };
+    const auto skipSubBlocks = [&] {
+        while (at < gif.size() && byte(at) != 0)
+            at += byte(at) + size_t{1};
+        ++at;
+    };
+    skipColourTable(byte(10));
+    int pictures = 0;
+    while (at < gif.size()) {
+        switch (byte(at)) {
+        case 0x3B: // trailer
+            return at + 1 == gif.size() ? pictures : -1;
+        case 0x21: // extension: its label, then data sub-blocks
+            at += 2;
+            skipSubBlocks();
+            break;
+        case 0x2C: { // image: descriptor, local colour table, LZW code size, data
+            const unsigned flags = byte(at + 9);
+            at += 10;
+            skipColourTable(flags);
+            ++at;
+            skipSubBlocks();
+            ++pictures;
+            break;
+        }
+        default:
+            return -1;
+        }
+    }
+    return -1;
+}
+
+std::vector<std::string> linesWith(const std::string &log, const std::string &text)
+{
+    std::vector<std::string> found;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(text) != std::string::npos) found.push_back(line);
+    return found;
+}
+
+std::vector<std::string> filesIn(const std::string &dir)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const std::string shotSaved = "Screenshot taken successfully";
+const std::string recStarted = "Start animated GIF recording";
+const std::string recSaved = "Finish animated GIF recording";
 
 } // namespace
 
@@ -72,16 +151,153 @@ TEST(CaptureKeys, CtrlF12TwiceRecordsAGif)
     record(game, 1.0);
     const std::string path = dir.path() + "/screenrec000.gif";
     ASSERT_TRUE(appears(path));
-    const std::string gif = contents(path);
-    ASSERT_GT(gif.size(), 10u);
-    EXPECT_EQ(gif.substr(0, 6), "GIF89a");
-    const auto u16 = [&](size_t at) {
-        return static_cast<unsigned char>(gif[at]) | static_cast<unsigned char>(gif[at + 1]) << 8;
-    };
-    EXPECT_EQ(u16(6), 1280);
-    EXPECT_EQ(u16(8), 720);
-    quit(game);
+    EXPECT_GE(gifPictures(contents(path), 1280, 720), 1);
+    const Finished end = quit(game);
+    EXPECT_EQ(linesWith(end.out, "INFO: SYSTEM: " + recStarted + ": screenrec000.gif").size(), 1u)
+        << end.out;
+    EXPECT_EQ(linesWith(end.out, "INFO: SYSTEM: " + recSaved).size(), 1u) << end.out;
 }
+
+namespace {
+
+struct Ending {
+    const char *name;
+    std::function<void(Game &)> end;
+};
+
+void PrintTo(const Ending &ending, std::ostream *os)
+{
+    *os << ending.name;
+}
+
+class RecordingRunningAtTheEnd : public testing::TestWithParam<Ending> {};
+
+} // namespace
+
+TEST_P(RecordingRunningAtTheEnd, IsSavedWhole)
+{
+    TempDir dir;
+    Game game(dir.path());
+    ctrlF12(game);
+    sleepFor(0.5);
+    GetParam().end(game);
+    const Finished end = game.finish(10);
+    EXPECT_TRUE(end.exited && end.status == 0) << end.out;
+
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"screenrec000.gif"});
+    EXPECT_GE(gifPictures(contents(dir.path() + "/screenrec000.gif"), 1280, 720), 1);
+    EXPECT_EQ(linesWith(end.out, "INFO: SYSTEM: " + recSaved).size(), 1u) << end.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, RecordingRunningAtTheEnd,
+    testing::Values(Ending{"escape", [](Game &game) { game.tap(XK_Escape); }},
+                    Ending{"close_request", [](Game &game) { game.requestClose(); }}),
+    [](const testing::TestParamInfo<Ending> &p) { return std::string(p.param.name); });
+
+TEST(CaptureKeys, PlantedLinksAreNotWrittenThroughAndTheNextNumberIsUsed)
+{
+    TempDir dir;
+    TempDir elsewhere;
+    const std::string shotTarget = elsewhere.path() + "/shot.png";
+    const std::string recTarget = elsewhere.path() + "/rec.gif";
+    std::filesystem::create_symlink(shotTarget, dir.path() + "/screenshot000.png");
+    std::filesystem::create_symlink(recTarget, dir.path() + "/screenrec000.gif");
+
+    Game game(dir.path());
+    game.tap(XK_F12);
+    ASSERT_TRUE(appears(dir.path() + "/screenshot001.png"));
+    record(game, 0.5);
+    ASSERT_TRUE(appears(dir.path() + "/screenrec001.gif"));
+    quit(game);
+
+    EXPECT_TRUE(filesIn(elsewhere.path()).empty()) << "written through a link";
+    for (const char *name : {"screenshot000.png", "screenrec000.gif"})
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.path() + "/" + name)) << name;
+    for (const char *name : {"screenshot001.png", "screenrec001.gif"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(
+            std::filesystem::symlink_status(dir.path() + "/" + name)))
+            << name;
+    const std::optional<Picture> shot = readPng(dir.path() + "/screenshot001.png");
+    ASSERT_TRUE(shot.has_value());
+    EXPECT_EQ(shot->width, 1280);
+    EXPECT_GE(gifPictures(contents(dir.path() + "/screenrec001.gif"), 1280, 720), 1);
+}
+
+namespace {
+
+// How a capture can fail to be written: a folder the game may not write in,
+// and writes that fail part of the way (a file size limit stands in for a full
+// disk: both make write() fail after some bytes). The limit lies between the
+// game's log, which goes to a file here too (about 2.5 KiB), and the smallest
+// capture (a PNG of about 4.7 KiB).
+struct WriteFailure {
+    const char *name;
+    std::function<void(const std::string &dir)> prepare;
+    std::function<void()> inChild;
+    const char *reason;
+};
+
+void PrintTo(const WriteFailure &failure, std::ostream *os)
+{
+    *os << failure.name;
+}
+
+class CaptureThatCannotBeWritten : public testing::TestWithParam<WriteFailure> {};
+
+// Root may write anywhere: the game then runs as the unprivileged "nobody".
+void withoutPrivileges()
+{
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+        _exit(125);
+}
+
+} // namespace
+
+TEST_P(CaptureThatCannotBeWritten, IsOneWarningNamingTheFileAndLeavesNoFile)
+{
+    TempDir dir;
+    GetParam().prepare(dir.path());
+    Game game(dir.path(), QUINDLE_EXE, GetParam().inChild);
+    game.tap(XK_F12);
+    record(game, 0.5);
+    sleepFor(0.3);
+    const Finished end = quit(game);
+    // The log is written to a file too: it must be whole for what follows.
+    ASSERT_FALSE(linesWith(end.out, "INFO: Window closed successfully").empty()) << end.out;
+
+    EXPECT_TRUE(filesIn(dir.path()).empty()) << end.out;
+    const std::vector<std::string> shotWarnings = linesWith(end.out, "screenshot000.png");
+    ASSERT_EQ(shotWarnings.size(), 1u) << end.out;
+    EXPECT_EQ(shotWarnings[0].rfind("WARNING: ", 0), 0u) << shotWarnings[0];
+    EXPECT_NE(shotWarnings[0].find(GetParam().reason), std::string::npos) << shotWarnings[0];
+    EXPECT_EQ(linesWith(end.out, shotSaved).size(), 0u) << end.out;
+
+    const std::vector<std::string> recWarnings = linesWith(end.out, "screenrec000.gif");
+    EXPECT_EQ(linesWith(end.out, recSaved).size(), 0u) << end.out;
+    EXPECT_EQ(linesWith(end.out, "WARNING: ").size(), 2u) << end.out;
+    ASSERT_FALSE(recWarnings.empty()) << end.out;
+    const std::string &recWarning = recWarnings.back();
+    EXPECT_EQ(recWarning.rfind("WARNING: ", 0), 0u) << recWarning;
+    EXPECT_NE(recWarning.find(GetParam().reason), std::string::npos) << recWarning;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, CaptureThatCannotBeWritten,
+    testing::Values(
+        WriteFailure{"folder_not_writable",
+                     [](const std::string &dir) {
+                         std::filesystem::permissions(dir, std::filesystem::perms(0555));
+                     },
+                     withoutPrivileges, "Permission denied"},
+        WriteFailure{"write_fails_part_way", [](const std::string &) {},
+                     [] {
+                         std::signal(SIGXFSZ, SIG_IGN);
+                         const rlimit limit{4096, 4096};
+                         setrlimit(RLIMIT_FSIZE, &limit);
+                     },
+                     "File too large"}),
+    [](const testing::TestParamInfo<WriteFailure> &p) { return std::string(p.param.name); });
 
 TEST(CaptureKeys, ASecondRunInTheSameDirectoryKeepsTheFirstRunsFiles)
 {

@@ -87,8 +87,9 @@ const std::string &afterReferenceTexts(const std::string &workdir)
 
 } // namespace
 
-Game::Game(const std::string &workdir, const std::string &executable)
-    : process_(executable, {}, {"DISPLAY=" + testDisplay()}, afterReferenceTexts(workdir))
+Game::Game(const std::string &workdir, const std::string &executable,
+           const std::function<void()> &inChild)
+    : process_(executable, {}, {"DISPLAY=" + testDisplay()}, afterReferenceTexts(workdir), inChild)
 {
     display_ = XOpenDisplay(testDisplay().c_str());
     if (display_ == nullptr) throw std::runtime_error("cannot connect to the test X server");

@@ -3,6 +3,7 @@
 // events, and watched through the pixels of its window.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,8 +30,9 @@ class Game {
   public:
     // Starts the game (the one built here, unless another executable is named)
     // in `workdir`, waits for its window and first frame and gives the window
-    // the keyboard focus.
-    explicit Game(const std::string &workdir, const std::string &executable = QUINDLE_EXE);
+    // the keyboard focus. `inChild` runs in the game's process before it starts.
+    explicit Game(const std::string &workdir, const std::string &executable = QUINDLE_EXE,
+                  const std::function<void()> &inChild = {});
     ~Game();
     Game(const Game &) = delete;
     Game &operator=(const Game &) = delete;
@@ -44,6 +46,7 @@ class Game {
     void focusElsewhere();
     void requestClose();
     Finished finish(double seconds) { return process_.finish(seconds); }
+    pid_t pid() const { return process_.pid(); }
 
     std::string title();
     int width();

@@ -23,7 +23,8 @@ std::string readAll(std::FILE *file)
 } // namespace
 
 Process::Process(const std::string &path, const std::vector<std::string> &args,
-                 const std::vector<std::string> &environment, const std::string &workdir)
+                 const std::vector<std::string> &environment, const std::string &workdir,
+                 const std::function<void()> &inChild)
     : out_(std::tmpfile()), err_(std::tmpfile())
 {
     std::fflush(nullptr);
@@ -39,6 +40,7 @@ Process::Process(const std::string &path, const std::vector<std::string> &args,
         else
             setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
     }
+    if (inChild) inChild();
     if (!workdir.empty() && chdir(workdir.c_str()) != 0) _exit(126);
     std::vector<char *> argv;
     argv.push_back(const_cast<char *>(path.c_str()));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -19,9 +20,12 @@ struct Finished {
 class Process {
   public:
     // `environment` holds NAME=VALUE entries to set and NAME entries to remove;
-    // `workdir`, when not empty, is the directory it starts in.
+    // `workdir`, when not empty, is the directory it starts in; `inChild`, when
+    // given, runs in the new process just before the program is started (to
+    // set limits or drop privileges).
     Process(const std::string &path, const std::vector<std::string> &args,
-            const std::vector<std::string> &environment, const std::string &workdir = "");
+            const std::vector<std::string> &environment, const std::string &workdir = "",
+            const std::function<void()> &inChild = {});
     ~Process();
     Process(const Process &) = delete;
     Process &operator=(const Process &) = delete;
