@@ -1,0 +1,111 @@
+// The capture keys and the page's capture buttons in a real browser: each
+// capture reaches the player as a download, named as on the desktop.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { readFile } from "node:fs/promises";
+import { PNG } from "pngjs";
+import { capture, launchBrowser, openGame, same, serve } from "./harness.mjs";
+
+let server, url, browser;
+
+before(async () => {
+  ({ server, url } = await serve());
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+// Held long enough for one of the game's frames to see it.
+async function tap(page, key, modifier) {
+  if (modifier) await page.keyboard.down(modifier);
+  await page.keyboard.down(key);
+  await page.waitForTimeout(100);
+  await page.keyboard.up(key);
+  if (modifier) await page.keyboard.up(modifier);
+}
+
+// Runs `action` and returns the download it causes: its name and its bytes.
+async function downloadOf(page, action) {
+  const [download] = await Promise.all([page.waitForEvent("download", { timeout: 10000 }), action()]);
+  assert.equal(await download.failure(), null);
+  return { name: download.suggestedFilename(), bytes: await readFile(await download.path()) };
+}
+
+function assertIsTheCanvas(pngBytes, canvasPicture) {
+  const png = PNG.sync.read(pngBytes);
+  assert.equal(png.width, 1280);
+  assert.equal(png.height, 720);
+  let differing = 0;
+  for (let i = 0; i < png.data.length; i += 4) {
+    const x = (i / 4) % 1280, y = Math.floor(i / 4 / 1280);
+    if (!same([png.data[i], png.data[i + 1], png.data[i + 2]], canvasPicture.at(x, y))) differing++;
+  }
+  assert.equal(differing, 0, `${differing} pixels of the picture differ from the canvas`);
+}
+
+function assertIsAWholeGif(bytes) {
+  assert.equal(bytes.subarray(0, 6).toString("latin1"), "GIF89a");
+  assert.equal(bytes.readUInt16LE(6), 1280);
+  assert.equal(bytes.readUInt16LE(8), 720);
+  assert.equal(bytes.at(-1), 0x3b, "the GIF ends with its trailer");
+  assert.ok(bytes.includes(Buffer.from([0x2c])), "the GIF holds a picture");
+}
+
+function errorsIn(messages) {
+  return messages.filter((m) => (m.type === "error" || m.type === "pageerror") && !m.text.startsWith("WARNING: "));
+}
+
+const focused = (page) => page.evaluate(() => document.activeElement?.id);
+
+describe("captures in the browser", () => {
+  test("F12 downloads the picture on the canvas; Ctrl+F12 twice downloads a recording", async () => {
+    const game = await openGame(browser, url);
+    const { page } = game;
+    const shown = await capture(game.canvas);
+
+    const picture = await downloadOf(page, () => tap(page, "F12"));
+    assert.equal(picture.name, "screenshot000.png");
+    assertIsTheCanvas(picture.bytes, shown);
+
+    await tap(page, "F12", "Control");
+    await page.waitForTimeout(500);
+    assert.equal(await page.textContent("#record"), "Stop", "the button follows a recording started by key");
+    const recording = await downloadOf(page, () => tap(page, "F12", "Control"));
+    assert.equal(recording.name, "screenrec000.gif");
+    assertIsAWholeGif(recording.bytes);
+    assert.equal(await page.textContent("#record"), "Record");
+
+    const second = await downloadOf(page, () => tap(page, "F12"));
+    assert.equal(second.name, "screenshot001.png");
+    assert.deepEqual(errorsIn(game.messages), []);
+    await page.close();
+  });
+
+  test("the page's buttons make the same captures and give the keys back to the game", async () => {
+    const game = await openGame(browser, url);
+    const { page } = game;
+    const shown = await capture(game.canvas);
+
+    const picture = await downloadOf(page, () => page.click("#save-picture"));
+    assert.equal(picture.name, "screenshot000.png");
+    assertIsTheCanvas(picture.bytes, shown);
+    assert.equal(await focused(page), "canvas");
+
+    assert.equal(await page.textContent("#record"), "Record");
+    await page.click("#record");
+    await page.waitForFunction(() => document.getElementById("record").textContent === "Stop");
+    assert.equal(await focused(page), "canvas");
+    await page.waitForTimeout(500);
+    const recording = await downloadOf(page, () => page.click("#record"));
+    assert.equal(recording.name, "screenrec000.gif");
+    assertIsAWholeGif(recording.bytes);
+    assert.equal(await page.textContent("#record"), "Record");
+    assert.equal(await focused(page), "canvas");
+
+    assert.deepEqual(errorsIn(game.messages), []);
+    await page.close();
+  });
+});
