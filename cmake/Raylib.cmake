@@ -15,8 +15,8 @@ set(QUINDLE_RAYLIB_CACHE "${_quindle_cache_default}" CACHE PATH
     "Where the downloaded, patched and built raylib is kept between builds")
 
 set(_raylib_dir "${PROJECT_SOURCE_DIR}/deps/raylib")
-file(GLOB _raylib_patches "${_raylib_dir}/patches/*.patch")
-list(SORT _raylib_patches)
+file(GLOB QUINDLE_RAYLIB_PATCHES "${_raylib_dir}/patches/*.patch")
+list(SORT QUINDLE_RAYLIB_PATCHES)
 
 if(EMSCRIPTEN)
   # The browser build: raylib's web platform, OpenGL ES 2 on WebGL 1, GLFW
@@ -40,17 +40,6 @@ else()
       -DUSE_WAYLAND=OFF)
 endif()
 
-# The cache entry changes whenever the pin, a patch or a build option does.
-set(_raylib_key "${_raylib_options}")
-foreach(_file IN LISTS _raylib_patches ITEMS "${_raylib_dir}/Cargo.lock")
-  file(SHA256 "${_file}" _hash)
-  string(APPEND _raylib_key ";${_hash}")
-endforeach()
-string(SHA256 _raylib_key "${_raylib_key}")
-string(SUBSTRING "${_raylib_key}" 0 16 _raylib_key)
-set(_raylib_prefix "${QUINDLE_RAYLIB_CACHE}/raylib-5.0-${_raylib_key}")
-set(_raylib_library "${_raylib_prefix}/lib/libraylib.a")
-
 function(_quindle_run what log)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE _result OUTPUT_FILE "${log}" ERROR_FILE "${log}.err")
   if(NOT _result EQUAL 0)
@@ -60,16 +49,14 @@ function(_quindle_run what log)
   endif()
 endfunction()
 
-function(_quindle_build_raylib)
+# Downloads the pinned tree into `work`/src, checks it is raylib 5.0 and
+# applies `patches` to it.
+function(_quindle_raylib_source work patches)
   find_program(QUINDLE_CARGO cargo HINTS "$ENV{HOME}/.cargo/bin")
   if(NOT QUINDLE_CARGO)
     message(FATAL_ERROR "raylib: cargo is needed to download the pinned raylib 5.0 source "
                         "(scripts/install-deps.sh installs it)")
   endif()
-  set(work "${_raylib_prefix}.work")
-  file(REMOVE_RECURSE "${work}")
-  file(MAKE_DIRECTORY "${work}")
-
   message(STATUS "raylib: downloading the pinned raylib-sys 5.0.2 crate with cargo")
   set(manifest "${_raylib_dir}/Cargo.toml")
   _quindle_run("cargo fetch" "${work}/fetch.log"
@@ -108,52 +95,78 @@ function(_quindle_build_raylib)
 
   file(COPY "${crate}/raylib/" DESTINATION "${work}/src")
   find_program(QUINDLE_PATCH patch REQUIRED)
-  foreach(patch IN LISTS _raylib_patches)
+  foreach(patch IN LISTS patches)
     get_filename_component(name "${patch}" NAME)
     message(STATUS "raylib: applying ${name}")
     _quindle_run("applying ${name}" "${work}/patch.log"
                  "${QUINDLE_PATCH}" -p1 --forward --batch -d "${work}/src" -i "${patch}")
   endforeach()
-
-  message(STATUS "raylib: building raylib 5.0 (once; kept in ${_raylib_prefix})")
-  _quindle_run("configuring raylib" "${work}/configure.log"
-               "${CMAKE_COMMAND}" -S "${work}/src" -B "${work}/build" -G "${CMAKE_GENERATOR}"
-               ${_raylib_options} "-DCMAKE_INSTALL_PREFIX=${work}/install")
-  _quindle_run("building raylib" "${work}/build.log" "${CMAKE_COMMAND}" --build "${work}/build")
-  _quindle_run("installing raylib" "${work}/install.log" "${CMAKE_COMMAND}" --install "${work}/build")
-
-  # Only a complete build becomes the cache entry.
-  file(RENAME "${work}/install" "${_raylib_prefix}")
-  file(REMOVE_RECURSE "${work}")
 endfunction()
 
-if(NOT EXISTS "${_raylib_library}")
-  file(MAKE_DIRECTORY "${QUINDLE_RAYLIB_CACHE}")
-  file(LOCK "${_raylib_prefix}.lock" GUARD FILE TIMEOUT 1800)
-  if(NOT EXISTS "${_raylib_library}")
-    _quindle_build_raylib()
+# Defines the imported static library `target`: the pinned raylib 5.0 with
+# `patches` applied, built with this build's options, taken from the cache or
+# built into it once.
+function(quindle_add_raylib target patches)
+  # The cache entry changes whenever the pin, a patch or a build option does.
+  set(key "${_raylib_options}")
+  foreach(file IN LISTS patches ITEMS "${_raylib_dir}/Cargo.lock")
+    file(SHA256 "${file}" hash)
+    string(APPEND key ";${hash}")
+  endforeach()
+  string(SHA256 key "${key}")
+  string(SUBSTRING "${key}" 0 16 key)
+  set(prefix "${QUINDLE_RAYLIB_CACHE}/raylib-5.0-${key}")
+  set(library "${prefix}/lib/libraylib.a")
+
+  if(NOT EXISTS "${library}")
+    file(MAKE_DIRECTORY "${QUINDLE_RAYLIB_CACHE}")
+    file(LOCK "${prefix}.lock" GUARD FILE TIMEOUT 1800)
+    if(NOT EXISTS "${library}")
+      set(work "${prefix}.work")
+      file(REMOVE_RECURSE "${work}")
+      file(MAKE_DIRECTORY "${work}")
+      _quindle_raylib_source("${work}" "${patches}")
+      message(STATUS "raylib: building raylib 5.0 (once; kept in ${prefix})")
+      _quindle_run("configuring raylib" "${work}/configure.log"
+                   "${CMAKE_COMMAND}" -S "${work}/src" -B "${work}/build" -G "${CMAKE_GENERATOR}"
+                   ${_raylib_options} "-DCMAKE_INSTALL_PREFIX=${work}/install")
+      _quindle_run("building raylib" "${work}/build.log" "${CMAKE_COMMAND}" --build "${work}/build")
+      _quindle_run("installing raylib" "${work}/install.log"
+                   "${CMAKE_COMMAND}" --install "${work}/build")
+      # The frame pacing arithmetic, for the tests that check it without a clock.
+      if(EXISTS "${work}/src/src/rframepace.h")
+        file(COPY "${work}/src/src/rframepace.h" DESTINATION "${work}/install/include")
+      endif()
+      # Only a complete build becomes the cache entry.
+      file(RENAME "${work}/install" "${prefix}")
+      file(REMOVE_RECURSE "${work}")
+    endif()
+    file(LOCK "${prefix}.lock" RELEASE)
   endif()
-  file(LOCK "${_raylib_prefix}.lock" RELEASE)
-endif()
-message(STATUS "raylib: using the patched raylib 5.0 in ${_raylib_prefix}")
+  message(STATUS "raylib: ${target} is the raylib 5.0 in ${prefix}")
 
-add_library(raylib STATIC IMPORTED)
-set_target_properties(raylib PROPERTIES
-  IMPORTED_LOCATION "${_raylib_library}"
-  INTERFACE_INCLUDE_DIRECTORIES "${_raylib_prefix}/include")
-if(EMSCRIPTEN)
-  target_link_options(raylib INTERFACE "-sUSE_GLFW=3")
-  return()
+  add_library(${target} STATIC IMPORTED GLOBAL)
+  set_target_properties(${target} PROPERTIES
+    IMPORTED_LOCATION "${library}"
+    INTERFACE_INCLUDE_DIRECTORIES "${prefix}/include")
+  if(EMSCRIPTEN)
+    target_link_options(${target} INTERFACE "-sUSE_GLFW=3")
+    return()
+  endif()
+  # GLFW opens libGL and libX11 itself at run time; linking them even though no
+  # symbol is taken from them directly records them as what the executable
+  # needs, so that package tools see the real dependencies.
+  target_link_libraries(${target} INTERFACE
+    "-Wl,--push-state,--no-as-needed" OpenGL::GL X11::X11 "-Wl,--pop-state"
+    Threads::Threads m dl rt)
+endfunction()
+
+if(NOT EMSCRIPTEN)
+  # GLFW loads the classic libGL.so.1; link that one, not the GLVND parts.
+  set(OpenGL_GL_PREFERENCE LEGACY)
+  find_package(OpenGL REQUIRED)
+  find_package(X11 REQUIRED)
+  find_package(Threads REQUIRED)
 endif()
 
-# GLFW loads the classic libGL.so.1; link that one, not the GLVND parts.
-set(OpenGL_GL_PREFERENCE LEGACY)
-find_package(OpenGL REQUIRED)
-find_package(X11 REQUIRED)
-find_package(Threads REQUIRED)
-# GLFW opens libGL and libX11 itself at run time; linking them even though no
-# symbol is taken from them directly records them as what the executable
-# needs, so that package tools see the real dependencies.
-target_link_libraries(raylib INTERFACE
-  "-Wl,--push-state,--no-as-needed" OpenGL::GL X11::X11 "-Wl,--pop-state"
-  Threads::Threads m dl rt)
+quindle_add_raylib(raylib "${QUINDLE_RAYLIB_PATCHES}")
