@@ -4,9 +4,13 @@
  *    software OpenGL uses to show a frame), timestamped on the monotonic clock;
  *  - heap allocations (malloc, calloc, realloc, aligned forms) between two
  *    frame numbers: all of them, and those called for directly by the program's
- *    own executable (the game with raylib and GLFW linked in).
+ *    own executable (the game with raylib and GLFW linked in);
+ *  - with QUINDLE_SHIM_PROBE_ROW=Y, where the blue square starts on row Y of
+ *    each frame (its leftmost column there, -1 if it is not on that row), to
+ *    time when a key's effect reaches the screen.
  * At exit it writes "frames N", "allocs_window ALL OWN F0 F1" and one
- * "frame_ns T" line per frame to the file named by QUINDLE_SHIM_OUT. */
+ * "frame_ns T X" line per frame (X the probed column, or -1) to the file named
+ * by QUINDLE_SHIM_OUT. */
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
@@ -26,6 +30,8 @@ extern void *__libc_realloc(void *, size_t);
 extern void *__libc_memalign(size_t, size_t);
 
 static long long frameTimes[MAX_FRAMES];
+static int frameSquareX[MAX_FRAMES];
+static int probeRow = -1; /* QUINDLE_SHIM_PROBE_ROW */
 static atomic_long frames;
 static atomic_long allocsInWindow;
 static atomic_long ownAllocsInWindow;
@@ -67,14 +73,30 @@ static void *realFunction(const char *name, const char *library)
     return function;
 }
 
+/* The leftmost column of the game's blue square (0, 121, 241) on the probed
+ * row of a 32-bit picture, or -1. */
+static int squareColumn(const XImage *image)
+{
+    if (probeRow < 0 || probeRow >= image->height || image->bits_per_pixel != 32)
+        return -1;
+    const uint32_t *row = (const uint32_t *)(image->data + (long)probeRow * image->bytes_per_line);
+    for (int x = 0; x < image->width; ++x)
+        if ((row[x] & 0xFFFFFF) == 0x0079F1)
+            return x;
+    return -1;
+}
+
 /* Only whole pictures of the window count as frames, not cursor images. */
-static void frameShown(unsigned int width, unsigned int height)
+static void frameShown(const XImage *image, unsigned int width, unsigned int height)
 {
     if (width * height < 640 * 360)
         return;
+    long long now = nowNs();
     long frame = atomic_fetch_add(&frames, 1);
-    if (frame < MAX_FRAMES)
-        frameTimes[frame] = nowNs();
+    if (frame < MAX_FRAMES) {
+        frameTimes[frame] = now;
+        frameSquareX[frame] = squareColumn(image);
+    }
 }
 
 void *malloc(size_t size)
@@ -122,7 +144,7 @@ int XPutImage(Display *display, Drawable d, GC gc, XImage *image, int srcX, int 
     if (real == NULL)
         real = realFunction("XPutImage", "libX11.so.6");
     int result = real(display, d, gc, image, srcX, srcY, dstX, dstY, width, height);
-    frameShown(width, height);
+    frameShown(image, width, height);
     return result;
 }
 
@@ -134,7 +156,7 @@ Bool XShmPutImage(Display *display, Drawable d, GC gc, XImage *image, int srcX, 
     if (real == NULL)
         real = realFunction("XShmPutImage", "libXext.so.6");
     Bool result = real(display, d, gc, image, srcX, srcY, dstX, dstY, width, height, sendEvent);
-    frameShown(width, height);
+    frameShown(image, width, height);
     return result;
 }
 
@@ -166,6 +188,9 @@ __attribute__((constructor)) static void start(void)
         windowStart = atol(from);
     if (to != NULL)
         windowEnd = atol(to);
+    const char *row = getenv("QUINDLE_SHIM_PROBE_ROW");
+    if (row != NULL)
+        probeRow = atoi(row);
 }
 
 __attribute__((destructor)) static void finish(void)
@@ -181,6 +206,6 @@ __attribute__((destructor)) static void finish(void)
     fprintf(out, "allocs_window %ld %ld %ld %ld\n", atomic_load(&allocsInWindow),
             atomic_load(&ownAllocsInWindow), windowStart, windowEnd);
     for (long i = 0; i < count && i < MAX_FRAMES; ++i)
-        fprintf(out, "frame_ns %lld\n", frameTimes[i]);
+        fprintf(out, "frame_ns %lld %d\n", frameTimes[i], frameSquareX[i]);
     fclose(out);
 }

@@ -1,11 +1,13 @@
 // Figures of the web build (a benchmark, not a test): what a player downloads,
-// raw and compressed, and the time from navigation to the first frame in
-// Debian's Chromium on this machine. Usage: node bench/web_figures.mjs [RUNS]
+// raw and compressed, against its budget of 60 KiB with gzip, and the time
+// from navigation to the first frame in Debian's Chromium on this machine.
+// Usage: node bench/web_figures.mjs [RUNS]; exits 1 when the size budget fails.
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { brotliCompressSync, constants, gzipSync } from "node:zlib";
 import { launchBrowser, openGame, serve, webBuild } from "../tests/web/harness.mjs";
 
+const budgetKiB = 60;
 const files = ["index.html", "quindle.js", "quindle.wasm"];
 const kb = (bytes) => (bytes / 1024).toFixed(1).padStart(8);
 let raw = 0, gzip = 0, brotli = 0;
@@ -36,3 +38,7 @@ try {
 times.sort((a, b) => a - b);
 console.log(`navigation to first frame: median ${times[Math.floor(times.length / 2)]} ms ` +
   `(min ${times[0]}, max ${times.at(-1)}, ${runs} loads, from a server on 127.0.0.1)`);
+const fits = gzip <= budgetKiB * 1024;
+console.log(`${fits ? "PASS" : "FAIL"}  page + script + wasm at most ${budgetKiB} KiB with gzip: ` +
+  `${(gzip / 1024).toFixed(1)} KiB`);
+process.exitCode = fits ? 0 : 1;

@@ -31,8 +31,9 @@ if ! command -v cargo >/dev/null && [ ! -x "$HOME/.cargo/bin/cargo" ]; then
     missing+=(cargo)
 fi
 
-# The browser tests run on Node.js with npm; the machine's own will do.
-if [ "${1:-}" = "--web-test" ] && ! command -v npm >/dev/null; then
+# The web build (its Closure Compiler) and the browser tests come with npm;
+# the machine's own will do.
+if { [ "${1:-}" = "--web" ] || [ "${1:-}" = "--web-test" ]; } && ! command -v npm >/dev/null; then
     missing+=(npm)
 fi
 

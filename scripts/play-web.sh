@@ -5,6 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh --web
+(cd web && npm ci --no-audit --no-fund)
 cmake --preset web >/dev/null
 cmake --build --preset web
 port=${1:-8080}

@@ -21,6 +21,7 @@ tests/packaging/package_test.sh
 
 echo "== web"
 scripts/install-deps.sh --web-test
+(cd web && npm ci --no-audit --no-fund)
 cmake --preset web >/dev/null
 cmake --build --preset web
 (cd tests/web && npm ci --no-audit --no-fund)
