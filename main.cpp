@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "no_window.h"
 #include "raylib.h"
 
 constexpr int screenWidth = 1280;
@@ -68,15 +69,7 @@ int main()
     InitWindow(screenWidth, screenHeight, "Quindle");
 
     if (!IsWindowReady()) {
-        const char *display = std::getenv("DISPLAY");
-        if (display == nullptr || display[0] == '\0')
-            std::fprintf(stderr, "quindle: no window: DISPLAY is not set; "
-                                 "Quindle needs an X11 display with OpenGL 3.3\n");
-        else
-            std::fprintf(stderr,
-                         "quindle: no window on display \"%s\" (unreachable, or no "
-                         "OpenGL 3.3); Quindle needs an X11 display with OpenGL 3.3\n",
-                         display);
+        tellNoWindow();
         return EXIT_FAILURE;
     }
 

@@ -16,9 +16,10 @@ set(_icon_files "${_icon_dir}/quindle.svg")
 foreach(size IN LISTS _icon_sizes)
   list(APPEND _icon_files "${_icon_dir}/quindle-${size}.png")
 endforeach()
+find_package(ZLIB REQUIRED)
 add_executable(make_icon packaging/make_icon.cpp)
 target_compile_options(make_icon PRIVATE ${QUINDLE_WARNINGS})
-target_link_libraries(make_icon PRIVATE raylib)
+target_link_libraries(make_icon PRIVATE ZLIB::ZLIB)
 add_custom_command(
   OUTPUT ${_icon_files}
   COMMAND "${CMAKE_COMMAND}" -E make_directory "${_icon_dir}"

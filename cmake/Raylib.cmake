@@ -27,6 +27,16 @@ if(EMSCRIPTEN)
       -DBUILD_SHARED_LIBS=OFF
       -DBUILD_EXAMPLES=OFF
       -DPLATFORM=Web)
+elseif(WIN32)
+  # Windows, cross-compiled with mingw-w64: GLFW's Win32 backend, OpenGL 3.3.
+  set(_raylib_options
+      -DCMAKE_BUILD_TYPE=Release
+      -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}
+      -DBUILD_SHARED_LIBS=OFF
+      -DBUILD_EXAMPLES=OFF
+      -DPLATFORM=Desktop
+      -DOPENGL_VERSION=3.3
+      -DUSE_EXTERNAL_GLFW=OFF)
 else()
   set(_raylib_options
       -DCMAKE_BUILD_TYPE=Release
@@ -107,8 +117,9 @@ endfunction()
 # `patches` applied, built with this build's options, taken from the cache or
 # built into it once.
 function(quindle_add_raylib target patches)
-  # The cache entry changes whenever the pin, a patch or a build option does.
-  set(key "${_raylib_options}")
+  # The cache entry changes whenever the pin, a patch, a build option or what
+  # an entry holds (the "layout") does.
+  set(key "layout 2;${_raylib_options}")
   foreach(file IN LISTS patches ITEMS "${_raylib_dir}/Cargo.lock")
     file(SHA256 "${file}" hash)
     string(APPEND key ";${hash}")
@@ -137,6 +148,10 @@ function(quindle_add_raylib target patches)
       if(EXISTS "${work}/src/src/rframepace.h")
         file(COPY "${work}/src/src/rframepace.h" DESTINATION "${work}/install/include")
       endif()
+      # The licences of raylib and of the GLFW it carries, for what ships it.
+      file(COPY "${work}/src/LICENSE" DESTINATION "${work}/install/share/licenses/raylib")
+      file(COPY "${work}/src/src/external/glfw/LICENSE.md"
+           DESTINATION "${work}/install/share/licenses/glfw")
       # Only a complete build becomes the cache entry.
       file(RENAME "${work}/install" "${prefix}")
       file(REMOVE_RECURSE "${work}")
@@ -149,8 +164,13 @@ function(quindle_add_raylib target patches)
   set_target_properties(${target} PROPERTIES
     IMPORTED_LOCATION "${library}"
     INTERFACE_INCLUDE_DIRECTORIES "${prefix}/include")
+  set(QUINDLE_RAYLIB_LICENSES "${prefix}/share/licenses" PARENT_SCOPE)
   if(EMSCRIPTEN)
     target_link_options(${target} INTERFACE "-sUSE_GLFW=3")
+    return()
+  endif()
+  if(WIN32)
+    target_link_libraries(${target} INTERFACE opengl32 gdi32 winmm)
     return()
   endif()
   # GLFW opens libGL and libX11 itself at run time; linking them even though no
@@ -161,7 +181,7 @@ function(quindle_add_raylib target patches)
     Threads::Threads m dl rt)
 endfunction()
 
-if(NOT EMSCRIPTEN)
+if(NOT EMSCRIPTEN AND NOT WIN32)
   # GLFW loads the classic libGL.so.1; link that one, not the GLVND parts.
   set(OpenGL_GL_PREFERENCE LEGACY)
   find_package(OpenGL REQUIRED)

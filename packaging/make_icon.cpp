@@ -1,31 +1,129 @@
 // Draws Quindle's icon from the game's own shapes and colours, the blue square
-// partly under the pink block on the game's background, as an SVG and as PNGs
-// of the sizes given. Usage: make_icon OUTPUT_DIR SIZE...
+// partly under the pink block on the game's background: an SVG, PNGs of the
+// sizes given and a Windows icon (.ico) holding all of them.
+// Usage: make_icon OUTPUT_DIR SIZE...
 // Everything lies on a 16x16 grid, so every size that is a multiple of 16 is
-// drawn exactly, without smoothing.
+// drawn exactly, without smoothing. It needs nothing but zlib, so that a
+// cross-compiling build can build and run it on the build machine.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
-#include "raylib.h"
+#include <zlib.h>
 
 namespace {
 
 constexpr int grid = 16;
 
+struct Colour {
+    std::uint8_t r, g, b;
+};
+
 struct Shape {
     int x, y, width, height;
-    Color color;
+    Colour colour;
 };
 
-// Drawn in this order, later over earlier, as in the game.
+// Drawn in this order, later over earlier, as in the game: its background
+// (RAYWHITE), the square (BLUE) and the block (PINK).
 const Shape shapes[] = {
-    {0, 0, 16, 16, RAYWHITE},
-    {2, 2, 6, 6, BLUE},
-    {6, 5, 7, 9, PINK},
+    {0, 0, 16, 16, {245, 245, 245}},
+    {2, 2, 6, 6, {0, 121, 241}},
+    {6, 5, 7, 9, {255, 109, 194}},
 };
 
-std::string hex(Color c)
+using Bytes = std::vector<std::uint8_t>;
+
+void put32(Bytes &out, std::uint32_t value) // big-endian, as PNG has it
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+void putLittle(Bytes &out, std::uint32_t value, int bytes) // little-endian, as ICO has it
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+void chunk(Bytes &png, const char *type, const Bytes &data)
+{
+    put32(png, static_cast<std::uint32_t>(data.size()));
+    const size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    put32(png, static_cast<std::uint32_t>(
+                   crc32(0, png.data() + start, static_cast<uInt>(png.size() - start))));
+}
+
+// The icon at `size` pixels as an RGBA PNG.
+Bytes drawPng(int size)
+{
+    const int scale = size / grid;
+    const size_t stride = 1 + 4 * static_cast<size_t>(size); // filter byte, then RGBA
+    Bytes rows(stride * static_cast<size_t>(size), 0);
+    for (const Shape &s : shapes)
+        for (int y = s.y * scale; y < (s.y + s.height) * scale; ++y)
+            for (int x = s.x * scale; x < (s.x + s.width) * scale; ++x) {
+                std::uint8_t *pixel = &rows[static_cast<size_t>(y) * stride + 1 + 4 * static_cast<size_t>(x)];
+                pixel[0] = s.colour.r;
+                pixel[1] = s.colour.g;
+                pixel[2] = s.colour.b;
+                pixel[3] = 255;
+            }
+
+    uLongf packedSize = compressBound(static_cast<uLong>(rows.size()));
+    Bytes packed(packedSize);
+    if (compress2(packed.data(), &packedSize, rows.data(), static_cast<uLong>(rows.size()), 9) != Z_OK)
+        return {};
+    packed.resize(packedSize);
+
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header;
+    put32(header, static_cast<std::uint32_t>(size));
+    put32(header, static_cast<std::uint32_t>(size));
+    header.insert(header.end(), {8, 6, 0, 0, 0}); // 8 bits, RGBA, deflate, no filter, no interlace
+    chunk(png, "IHDR", header);
+    chunk(png, "IDAT", packed);
+    chunk(png, "IEND", {});
+    return png;
+}
+
+// A Windows icon holding the PNGs (which Windows reads in icons since Vista).
+Bytes icoOf(const std::vector<std::pair<int, Bytes>> &pngs)
+{
+    Bytes ico;
+    putLittle(ico, 0, 2);
+    putLittle(ico, 1, 2); // an icon
+    putLittle(ico, static_cast<std::uint32_t>(pngs.size()), 2);
+    std::uint32_t offset = static_cast<std::uint32_t>(6 + 16 * pngs.size());
+    for (const auto &[size, png] : pngs) {
+        ico.push_back(static_cast<std::uint8_t>(size >= 256 ? 0 : size)); // 0 means 256
+        ico.push_back(static_cast<std::uint8_t>(size >= 256 ? 0 : size));
+        ico.push_back(0); // no palette
+        ico.push_back(0);
+        putLittle(ico, 1, 2);  // planes
+        putLittle(ico, 32, 2); // bits per pixel
+        putLittle(ico, static_cast<std::uint32_t>(png.size()), 4);
+        putLittle(ico, offset, 4);
+        offset += static_cast<std::uint32_t>(png.size());
+    }
+    for (const auto &entry : pngs)
+        ico.insert(ico.end(), entry.second.begin(), entry.second.end());
+    return ico;
+}
+
+bool writeFile(const std::string &path, const Bytes &data)
+{
+    FILE *out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) return false;
+    const bool written = std::fwrite(data.data(), 1, data.size(), out) == data.size();
+    return std::fclose(out) == 0 && written;
+}
+
+std::string hex(Colour c)
 {
     char text[8];
     std::snprintf(text, sizeof text, "#%02x%02x%02x", c.r, c.g, c.b);
@@ -34,51 +132,37 @@ std::string hex(Color c)
 
 bool writeSvg(const std::string &path)
 {
-    FILE *out = std::fopen(path.c_str(), "w");
-    if (out == nullptr)
-        return false;
-    std::fprintf(out, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" "
-                      "viewBox=\"0 0 %d %d\" shape-rendering=\"crispEdges\">\n",
-                 grid, grid);
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" "
+                      "viewBox=\"0 0 16 16\" shape-rendering=\"crispEdges\">\n";
     for (const Shape &s : shapes)
-        std::fprintf(out, "  <rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"%s\"/>\n", s.x,
-                     s.y, s.width, s.height, hex(s.color).c_str());
-    std::fprintf(out, "</svg>\n");
-    return std::fclose(out) == 0;
-}
-
-bool writePng(const std::string &path, int size)
-{
-    const int scale = size / grid;
-    Image image = GenImageColor(size, size, BLANK);
-    for (const Shape &s : shapes)
-        ImageDrawRectangle(&image, s.x * scale, s.y * scale, s.width * scale, s.height * scale,
-                           s.color);
-    const bool written = ExportImage(image, path.c_str());
-    UnloadImage(image);
-    return written;
+        svg += "  <rect x=\"" + std::to_string(s.x) + "\" y=\"" + std::to_string(s.y) +
+               "\" width=\"" + std::to_string(s.width) + "\" height=\"" +
+               std::to_string(s.height) + "\" fill=\"" + hex(s.colour) + "\"/>\n";
+    svg += "</svg>\n";
+    return writeFile(path, Bytes(svg.begin(), svg.end()));
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc < 2) {
+    if (argc < 3) {
         std::fprintf(stderr, "usage: make_icon OUTPUT_DIR SIZE...\n");
         return 2;
     }
-    SetTraceLogLevel(LOG_WARNING);
     const std::string dir = argv[1];
-    if (!writeSvg(dir + "/quindle.svg"))
-        return 1;
+    if (!writeSvg(dir + "/quindle.svg")) return 1;
+    std::vector<std::pair<int, Bytes>> pngs;
     for (int i = 2; i < argc; ++i) {
         const int size = std::atoi(argv[i]);
-        if (size <= 0 || size % grid != 0) {
-            std::fprintf(stderr, "make_icon: %s is not a multiple of %d\n", argv[i], grid);
+        if (size <= 0 || size > 256 || size % grid != 0) {
+            std::fprintf(stderr, "make_icon: %s is not a multiple of %d up to 256\n", argv[i], grid);
             return 2;
         }
-        if (!writePng(dir + "/quindle-" + std::to_string(size) + ".png", size))
+        pngs.emplace_back(size, drawPng(size));
+        if (pngs.back().second.empty() ||
+            !writeFile(dir + "/quindle-" + std::to_string(size) + ".png", pngs.back().second))
             return 1;
     }
-    return 0;
+    return writeFile(dir + "/quindle.ico", icoOf(pngs)) ? 0 : 1;
 }

@@ -6,18 +6,21 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config patch
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxi-dev libgl-dev
-    libgtest-dev
+    libgtest-dev zlib1g-dev
 )
 # --test: the tests also need an X server with Mesa's software OpenGL, XTest,
 # libpng and the Debian packaging tools; --media (the README pictures): the X
 # server and xdotool; --bench: those, valgrind and gnuplot; --web: emscripten;
-# --web-test: emscripten, Chromium and an X server.
+# --web-test: emscripten, Chromium and an X server; --windows: the mingw-w64
+# cross-compilers and Wine with an X server.
 case "${1:-}" in
 --test) packages+=(xvfb xauth libgl1-mesa-dri libxtst-dev libpng-dev
     dpkg-dev lintian desktop-file-utils man-db) ;;
 --media) packages+=(xvfb xauth libgl1-mesa-dri xdotool) ;;
 --web) packages+=(emscripten python3) ;;
 --web-test) packages+=(emscripten chromium xvfb xauth) ;;
+--windows) packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-common
+    wine wine64 xvfb xauth libgl1-mesa-dri) ;;
 --bench) packages+=(xvfb xauth libgl1-mesa-dri libxtst-dev libpng-dev xdotool valgrind gnuplot-nox python3) ;;
 esac
 

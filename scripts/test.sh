@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything (installing what is missing) and runs every test: the
 # game's tests against its real raylib build, the headless tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the packaging test, which
-# builds the .deb, installs it, plays it and removes it, and the browser tests
-# of the web build.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the packaging test, the
+# Windows build played under Wine, and the browser tests of the web build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,6 +17,10 @@ done
 
 echo "== package"
 tests/packaging/package_test.sh
+
+echo "== windows"
+scripts/install-deps.sh --windows
+tests/windows/windows_test.sh
 
 echo "== web"
 scripts/install-deps.sh --web-test

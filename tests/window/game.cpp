@@ -55,7 +55,9 @@ long windowPid(Display *display, Window window)
     return pid;
 }
 
-Window findWindowOf(Display *display, pid_t pid)
+} // namespace
+
+unsigned long findWindowOf(Display *display, pid_t pid)
 {
     Window root, parent, *children = nullptr;
     unsigned int count = 0;
@@ -73,8 +75,6 @@ Window findWindowOf(Display *display, pid_t pid)
     return found;
 }
 
-} // namespace
-
 namespace {
 
 // The helper that renders the reference texts opens a window of its own over
@@ -87,9 +87,28 @@ const std::string &afterReferenceTexts(const std::string &workdir)
 
 } // namespace
 
+const char *windowsGame()
+{
+    const char *exe = std::getenv("QUINDLE_WINDOWS_EXE");
+    return exe != nullptr && exe[0] != '\0' ? exe : nullptr;
+}
+
+Process startGame(const std::string &executable, const std::vector<std::string> &environment,
+                  const std::string &workdir, const std::function<void()> &inChild)
+{
+    std::vector<std::string> env = environment;
+    env.push_back("DISPLAY=" + testDisplay());
+    if (windowsGame() == nullptr || executable != QUINDLE_EXE)
+        return Process(executable, {}, env, workdir, inChild);
+    // Wine's own messages off, so that standard error is the game's alone.
+    env.push_back("WINEDEBUG=-all");
+    env.push_back("WINEDLLOVERRIDES=mscoree,mshtml=");
+    return Process("/usr/bin/wine", {windowsGame()}, env, workdir, inChild);
+}
+
 Game::Game(const std::string &workdir, const std::string &executable,
            const std::function<void()> &inChild)
-    : process_(executable, {}, {"DISPLAY=" + testDisplay()}, afterReferenceTexts(workdir), inChild)
+    : process_(startGame(executable, {}, afterReferenceTexts(workdir), inChild))
 {
     display_ = XOpenDisplay(testDisplay().c_str());
     if (display_ == nullptr) throw std::runtime_error("cannot connect to the test X server");

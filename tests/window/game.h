@@ -59,6 +59,18 @@ class Game {
     unsigned long other_ = 0;
 };
 
+// A viewable top-level window of process `pid` (0 if there is none yet).
+unsigned long findWindowOf(_XDisplay *display, pid_t pid);
+
+// The Windows build to test under Wine instead of the Linux one, when
+// QUINDLE_WINDOWS_EXE names it; nullptr otherwise.
+const char *windowsGame();
+
+// Starts the game (or another executable) as a player would, on the test X
+// server: under Wine when windowsGame() names the Windows build.
+Process startGame(const std::string &executable, const std::vector<std::string> &environment,
+                  const std::string &workdir, const std::function<void()> &inChild = {});
+
 // Seconds on the monotonic clock.
 double now();
 void sleepFor(double seconds);

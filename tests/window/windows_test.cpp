@@ -1,0 +1,54 @@
+// What only the Windows build does, tested under Wine when QUINDLE_WINDOWS_EXE
+// names it (tests/windows/windows_test.sh); skipped otherwise.
+#include <gtest/gtest.h>
+
+#include "game.h"
+#include "x_server.h"
+
+// After gtest: Xlib's macros (None, Bool) clash with its names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+TEST(OnWindows, WithoutOpenGL33AMessageBoxSaysSoAndTheGameEndsWithStatusOne)
+{
+    if (windowsGame() == nullptr) GTEST_SKIP() << "QUINDLE_WINDOWS_EXE is not set";
+    TempDir dir;
+    Process game = startGame(QUINDLE_EXE, {"MESA_GL_VERSION_OVERRIDE=2.1"}, dir.path());
+    Display *display = XOpenDisplay(testDisplay().c_str());
+    ASSERT_NE(display, nullptr);
+
+    // A GUI program has no console: the game waits on a message box titled
+    // Quindle until the player dismisses it.
+    unsigned long box = 0;
+    const double deadline = now() + 30;
+    while (box == 0 && now() < deadline && game.running()) {
+        sleepFor(0.1);
+        box = findWindowOf(display, game.pid());
+    }
+    ASSERT_NE(box, 0u) << "no message box";
+    char *name = nullptr;
+    XFetchName(display, box, &name);
+    EXPECT_STREQ(name, "Quindle");
+    if (name != nullptr) XFree(name);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, box, &attributes);
+    EXPECT_LT(attributes.width, 1280) << "the game's own window, not a message box";
+    sleepFor(1.0);
+    EXPECT_TRUE(game.running()) << "ended without waiting for the player";
+
+    XSetInputFocus(display, box, RevertToPointerRoot, CurrentTime);
+    const unsigned int enter = XKeysymToKeycode(display, XK_Return);
+    XTestFakeKeyEvent(display, enter, True, CurrentTime);
+    XTestFakeKeyEvent(display, enter, False, CurrentTime);
+    XSync(display, False);
+    XCloseDisplay(display);
+
+    const Finished end = game.finish(15);
+    EXPECT_FALSE(end.timedOut) << "the message box did not end the game";
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.status, 1);
+    // One line, ended as Windows ends lines in text mode.
+    EXPECT_EQ(end.err, "quindle: no window: Quindle needs a graphics driver with OpenGL 3.3\r\n");
+    EXPECT_NE(end.out.find("WARNING: "), std::string::npos) << end.out;
+}

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Tests the Windows build as players get it: builds quindle.exe and the zip
+# (the windows preset, cross-compiled with mingw-w64), unzips it, checks the
+# executable as a Windows file, and plays the unzipped game under Wine on the
+# real-window suite's own X server, through XTest and the window's pixels.
+# Needs a build of the dev preset (for the window tests) and Wine.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+version=$(sed -n 's/^project(Quindle VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+cmake --preset windows >/dev/null
+cmake --build --preset windows
+rm -f build/windows/quindle-*-win64.zip
+cpack --preset windows >/dev/null
+zip=build/windows/quindle-$version-win64.zip
+ls -l "$zip"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+(cd "$work" && cmake -E tar xf "$OLDPWD/$zip")
+game="$work/quindle-$version-win64"
+
+passed=0
+failed=0
+check() { # NAME COMMAND...
+    if "${@:2}"; then
+        echo "ok: $1"
+        passed=$((passed + 1))
+    else
+        echo "FAILED: $1"
+        failed=$((failed + 1))
+    fi
+}
+
+check "the zip holds the game, a README for players and the licences" sh -c "
+    cd '$game' && test -f quindle.exe && test -f README.txt && test -f LICENSE.txt &&
+    test -f licenses/raylib-LICENSE.txt && test -f licenses/glfw-LICENSE.txt &&
+    test -f licenses/COPYRIGHT.txt && test -f licenses/mingw-w64-runtime-COPYRIGHT.txt &&
+    test \"\$(ls | wc -l)\" -eq 4"
+check "quindle.exe is a static 64-bit GUI program with icon and version" \
+    python3 tests/windows/check_pe.py "$game/quindle.exe" "$version"
+
+# A Wine prefix of its own, made on a screen of the tests' size: Wine takes
+# the desktop's size from the display it first runs on.
+export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+xvfb-run -a -s "-screen 0 1920x1080x24" wine wineboot --init >/dev/null 2>&1
+wineserver --wait
+
+windowsTests() {
+    QUINDLE_WINDOWS_EXE="$game/quindle.exe" build/dev/tests/window_tests \
+        --gtest_filter="$1" --gtest_brief=1
+}
+check "the window, the first frame pixel for pixel, the keys and the score" windowsTests \
+    'RealWindow.*:Edges/LeavingTheField.*'
+check "F12 and Ctrl+F12: captures created new, never overwriting, kept at exit" windowsTests \
+    'CaptureKeys.*:Endings/RecordingRunningAtTheEnd.*'
+check "no OpenGL 3.3: a message box, then status 1" windowsTests 'OnWindows.*'
+
+echo "windows: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
