@@ -1,13 +1,16 @@
 # What `cmake --install` puts where, and the .deb that CPack makes of it: the
-# game under games/, its desktop entry, icons, manual page and copyright under
-# share/.
+# game under games/, its desktop entry, AppStream metadata, icons, manual page
+# and copyright under share/.
 
 include(GNUInstallDirs)
 set(QUINDLE_INSTALL_GAMESDIR "games" CACHE STRING
     "Where, under the install prefix, the game's executable goes")
 
 install(TARGETS quindle RUNTIME DESTINATION "${QUINDLE_INSTALL_GAMESDIR}")
-install(FILES packaging/quindle.desktop DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+# The desktop entry is named by the game's AppStream id, as software centres
+# expect of the launchable the metadata names.
+install(FILES packaging/org.quindle.Quindle.desktop DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+install(FILES packaging/org.quindle.Quindle.metainfo.xml DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 
 # The icon is drawn by the build, from the game's own shapes and colours.
 set(_icon_sizes 16 32 48 64 128 256)

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Builds the .deb, checks it with lintian, desktop-file-validate and man,
-# installs it on this machine with apt, plays the installed game until its
-# first frame and ends it with Escape, then removes the package again.
-# Needs root or sudo (it installs a package) and a build of the dev preset.
+# Builds the .deb and checks it without touching this machine: lintian,
+# desktop-file-validate, man and appstreamcli on what it holds, that apt can
+# resolve its dependencies (a simulation), its files and their modes, and the
+# game started from the package unpacked into a temporary folder until its
+# first frame, then Escape.
+# With CI set (a throwaway machine), it also installs the package with apt,
+# plays the installed game and purges it again. Needs a build of the dev preset.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-
-root=()
-[ "$(id -u)" -eq 0 ] || root=(sudo)
 
 passed=0
 failed=0
@@ -29,37 +29,75 @@ deb=$(ls build/package/quindle_*_amd64.deb)
 echo "built $deb"
 dpkg-deb --field "$deb" Depends
 
-check "lintian finds no error or warning" lintian --fail-on error,warning "$deb"
-check "the desktop entry is valid" desktop-file-validate packaging/quindle.desktop
-check "the manual page has no warnings" \
-    sh -c "[ -z \"\$(man --warnings -l packaging/quindle.6 2>&1 >/dev/null)\" ]"
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb -x "$deb" "$unpacked"
 
-if dpkg -s quindle >/dev/null 2>&1; then
-    echo "quindle is installed on this machine already; not touching it" >&2
-    exit 1
-fi
-trap '"${root[@]}" apt-get remove --purge -y -qq quindle >/dev/null 2>&1 || true' EXIT
-check "apt installs the package" \
-    "${root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./$deb"
-check "the files are where a Debian system looks for them" sh -c '
-    test -x /usr/games/quindle &&
-    test -f /usr/share/applications/quindle.desktop &&
-    test -f /usr/share/icons/hicolor/scalable/apps/quindle.svg &&
-    test -f /usr/share/icons/hicolor/48x48/apps/quindle.png &&
-    test -f /usr/share/man/man6/quindle.6.gz &&
-    test -f /usr/share/doc/quindle/copyright'
-playInstalled() {
+check "lintian finds no error or warning" lintian --fail-on error,warning "$deb"
+check "the desktop entry is valid" \
+    desktop-file-validate "$unpacked/usr/share/applications/org.quindle.Quindle.desktop"
+check "the AppStream metadata is valid" \
+    appstreamcli validate --no-net "$unpacked/usr/share/metainfo/org.quindle.Quindle.metainfo.xml"
+check "the manual page has no warnings" \
+    sh -c "[ -z \"\$(man --warnings -l '$unpacked/usr/share/man/man6/quindle.6.gz' 2>&1 >/dev/null)\" ]"
+check "apt can resolve its dependencies (simulated, nothing installed)" \
+    sh -c "apt-get install --simulate -qq './$deb' >/dev/null"
+
+# Every file where a Debian system looks for it, owned by root, with its mode.
+expected_files() {
+    cat <<'FILES'
+-rwxr-xr-x ./usr/games/quindle
+-rw-r--r-- ./usr/share/applications/org.quindle.Quindle.desktop
+-rw-r--r-- ./usr/share/doc/quindle/changelog.gz
+-rw-r--r-- ./usr/share/doc/quindle/copyright
+-rw-r--r-- ./usr/share/icons/hicolor/128x128/apps/quindle.png
+-rw-r--r-- ./usr/share/icons/hicolor/16x16/apps/quindle.png
+-rw-r--r-- ./usr/share/icons/hicolor/256x256/apps/quindle.png
+-rw-r--r-- ./usr/share/icons/hicolor/32x32/apps/quindle.png
+-rw-r--r-- ./usr/share/icons/hicolor/48x48/apps/quindle.png
+-rw-r--r-- ./usr/share/icons/hicolor/64x64/apps/quindle.png
+-rw-r--r-- ./usr/share/icons/hicolor/scalable/apps/quindle.svg
+-rw-r--r-- ./usr/share/man/man6/quindle.6.gz
+-rw-r--r-- ./usr/share/metainfo/org.quindle.Quindle.metainfo.xml
+FILES
+}
+packaged_files() {
+    dpkg-deb -c "$deb" | awk '$1 !~ /^d/ && $2 == "root/root" { print $1, $6 }' | sort -k2
+}
+filesAndModes() {
+    [ "$(packaged_files)" = "$(expected_files)" ] || { diff <(expected_files) <(packaged_files); return 1; }
+}
+check "its files, owned by root, with their modes" filesAndModes
+
+playUnpacked() { # EXECUTABLE
     local out
-    out=$(QUINDLE_INSTALLED=/usr/games/quindle build/dev/tests/window_tests \
+    out=$(QUINDLE_INSTALLED="$1" build/dev/tests/window_tests \
         --gtest_filter='Installed.*' 2>&1) || { echo "$out"; return 1; }
     echo "$out" | grep -q '^\[       OK \] Installed\.' || { echo "$out"; return 1; }
 }
-check "the installed game shows its first frame and ends on Escape with 0" playInstalled
-check "apt removes the package cleanly" \
-    "${root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -qq quindle
-check "nothing of it is left" sh -c '! dpkg -s quindle >/dev/null 2>&1 && test ! -e /usr/games/quindle &&
-    test ! -e /usr/share/doc/quindle'
-trap - EXIT
+check "the game from the unpacked package shows its first frame and ends on Escape with 0" \
+    playUnpacked "$unpacked/usr/games/quindle"
+
+if [ -n "${CI:-}" ]; then
+    # A throwaway machine: install it for real, play it and take it away.
+    root=()
+    [ "$(id -u)" -eq 0 ] || root=(sudo)
+    if dpkg -s quindle >/dev/null 2>&1; then
+        echo "quindle is installed on this machine already; not touching it" >&2
+        exit 1
+    fi
+    trap '"${root[@]}" apt-get remove --purge -y -qq quindle >/dev/null 2>&1 || true; rm -rf "$unpacked"' EXIT
+    check "apt installs the package" \
+        "${root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./$deb"
+    check "the installed game shows its first frame and ends on Escape with 0" \
+        playUnpacked /usr/games/quindle
+    check "apt removes the package cleanly" \
+        "${root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -qq quindle
+    check "nothing of it is left" sh -c '! dpkg -s quindle >/dev/null 2>&1 &&
+        test ! -e /usr/games/quindle && test ! -e /usr/share/doc/quindle'
+else
+    echo "(CI is not set: the package was not installed on this machine)"
+fi
 
 echo "packaging: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
