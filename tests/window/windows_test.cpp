@@ -52,3 +52,18 @@ TEST(OnWindows, WithoutOpenGL33AMessageBoxSaysSoAndTheGameEndsWithStatusOne)
     EXPECT_EQ(end.err, "quindle: no window: Quindle needs a graphics driver with OpenGL 3.3\r\n");
     EXPECT_NE(end.out.find("WARNING: "), std::string::npos) << end.out;
 }
+
+TEST(OnWindows, FramesArePacedByDeadlinesOnAHighResolutionTimer)
+{
+    if (windowsGame() == nullptr) GTEST_SKIP() << "QUINDLE_WINDOWS_EXE is not set";
+    TempDir dir;
+    Game game(dir.path());
+    sleepFor(0.5);
+    game.tap(XK_Escape);
+    const Finished end = game.finish(10);
+    EXPECT_EQ(end.status, 0);
+    EXPECT_NE(end.out.find("INFO: TIMER: Frame pacing by absolute deadlines "
+                           "(high-resolution waitable timer)"),
+              std::string::npos)
+        << end.out;
+}

@@ -54,7 +54,7 @@ check "the window, the first frame pixel for pixel, the keys and the score" wind
     'RealWindow.*:Edges/LeavingTheField.*'
 check "F12 and Ctrl+F12: captures created new, never overwriting, kept at exit" windowsTests \
     'CaptureKeys.*:Endings/RecordingRunningAtTheEnd.*'
-check "no OpenGL 3.3: a message box, then status 1" windowsTests 'OnWindows.*'
+check "no OpenGL 3.3: a message box, then status 1; frames paced by deadlines" windowsTests 'OnWindows.*'
 
 echo "windows: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
