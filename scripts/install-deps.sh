@@ -15,7 +15,7 @@ packages=(
 # cross-compilers and Wine with an X server.
 case "${1:-}" in
 --test) packages+=(xvfb xauth libgl1-mesa-dri libxtst-dev libpng-dev
-    dpkg-dev lintian desktop-file-utils man-db) ;;
+    dpkg-dev lintian desktop-file-utils appstream man-db) ;;
 --media) packages+=(xvfb xauth libgl1-mesa-dri xdotool) ;;
 --web) packages+=(emscripten python3) ;;
 --web-test) packages+=(emscripten chromium xvfb xauth) ;;
