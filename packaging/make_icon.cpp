@@ -67,7 +67,8 @@ Bytes drawPng(int size)
     for (const Shape &s : shapes)
         for (int y = s.y * scale; y < (s.y + s.height) * scale; ++y)
             for (int x = s.x * scale; x < (s.x + s.width) * scale; ++x) {
-                std::uint8_t *pixel = &rows[static_cast<size_t>(y) * stride + 1 + 4 * static_cast<size_t>(x)];
+                std::uint8_t *pixel =
+                    &rows[static_cast<size_t>(y) * stride + 1 + 4 * static_cast<size_t>(x)];
                 pixel[0] = s.colour.r;
                 pixel[1] = s.colour.g;
                 pixel[2] = s.colour.b;
@@ -76,7 +77,8 @@ Bytes drawPng(int size)
 
     uLongf packedSize = compressBound(static_cast<uLong>(rows.size()));
     Bytes packed(packedSize);
-    if (compress2(packed.data(), &packedSize, rows.data(), static_cast<uLong>(rows.size()), 9) != Z_OK)
+    if (compress2(packed.data(), &packedSize, rows.data(), static_cast<uLong>(rows.size()), 9) !=
+        Z_OK)
         return {};
     packed.resize(packedSize);
 
@@ -136,8 +138,8 @@ bool writeSvg(const std::string &path)
                       "viewBox=\"0 0 16 16\" shape-rendering=\"crispEdges\">\n";
     for (const Shape &s : shapes)
         svg += "  <rect x=\"" + std::to_string(s.x) + "\" y=\"" + std::to_string(s.y) +
-               "\" width=\"" + std::to_string(s.width) + "\" height=\"" +
-               std::to_string(s.height) + "\" fill=\"" + hex(s.colour) + "\"/>\n";
+               "\" width=\"" + std::to_string(s.width) + "\" height=\"" + std::to_string(s.height) +
+               "\" fill=\"" + hex(s.colour) + "\"/>\n";
     svg += "</svg>\n";
     return writeFile(path, Bytes(svg.begin(), svg.end()));
 }
@@ -156,7 +158,8 @@ int main(int argc, char **argv)
     for (int i = 2; i < argc; ++i) {
         const int size = std::atoi(argv[i]);
         if (size <= 0 || size > 256 || size % grid != 0) {
-            std::fprintf(stderr, "make_icon: %s is not a multiple of %d up to 256\n", argv[i], grid);
+            std::fprintf(stderr, "make_icon: %s is not a multiple of %d up to 256\n", argv[i],
+                         grid);
             return 2;
         }
         pngs.emplace_back(size, drawPng(size));

@@ -74,8 +74,8 @@ TEST(FramePace, SleepErrorsNeverAddUp)
     std::mt19937 random(7);
     std::uniform_int_distribution<long long> work(0, frame * 9 / 10), late(0, 1000000);
     std::vector<bool> waited;
-    const std::vector<long long> deadlines =
-        run(100000, [&](int) { return work(random); }, [&](int) { return late(random); }, waited);
+    const std::vector<long long> deadlines = run(
+        100000, [&](int) { return work(random); }, [&](int) { return late(random); }, waited);
     for (size_t i = 1; i < deadlines.size(); ++i)
         ASSERT_EQ(deadlines[i], deadlines[0] + static_cast<long long>(i) * frame) << "frame " << i;
 }
@@ -86,7 +86,8 @@ TEST(FramePace, AFrameLateByMoreThanAFrameReAnchorsWithoutCatchUpFrames)
     // frame at a time, instead of running the missed frames back to back.
     std::vector<bool> waited;
     const std::vector<long long> deadlines = run(
-        100, [](int i) { return i == 50 ? 3 * frame : frame / 4; }, [](int) { return 0LL; }, waited);
+        100, [](int i) { return i == 50 ? 3 * frame : frame / 4; }, [](int) { return 0LL; },
+        waited);
     EXPECT_FALSE(waited[50]);
     for (int i = 51; i < 100; ++i) {
         EXPECT_TRUE(waited[static_cast<size_t>(i)]) << "frame " << i << " rushed";
@@ -100,9 +101,9 @@ TEST(FramePace, AFrameLateByLessThanAFrameKeepsTheGrid)
     // Frame 50 overruns by half a frame: it does not wait, the next frame is
     // shorter, and the deadlines stay where they were.
     std::vector<bool> waited;
-    const std::vector<long long> deadlines =
-        run(100, [](int i) { return i == 50 ? frame * 3 / 2 : frame / 4; },
-            [](int) { return 0LL; }, waited);
+    const std::vector<long long> deadlines = run(
+        100, [](int i) { return i == 50 ? frame * 3 / 2 : frame / 4; }, [](int) { return 0LL; },
+        waited);
     EXPECT_FALSE(waited[50]);
     EXPECT_TRUE(waited[51]);
     for (size_t i = 1; i < deadlines.size(); ++i)

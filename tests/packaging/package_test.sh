@@ -9,17 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-passed=0
-failed=0
-check() { # NAME COMMAND...
-    if "${@:2}"; then
-        echo "ok: $1"
-        passed=$((passed + 1))
-    else
-        echo "FAILED: $1"
-        failed=$((failed + 1))
-    fi
-}
+source tests/checks.sh
 
 cmake --preset package >/dev/null
 cmake --build --preset package
@@ -99,5 +89,4 @@ else
     echo "(CI is not set: the package was not installed on this machine)"
 fi
 
-echo "packaging: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+summary packaging

@@ -92,8 +92,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: soak [--seconds N (20 or more)] [--warmup N] [--seed N]\n");
         return 2;
     }
-    std::printf("soak: %.0f s of random W, A, S and D holds, seed %lu, memory compared after %.0f s\n",
-                args.seconds, args.seed, args.warmup);
+    std::printf(
+        "soak: %.0f s of random W, A, S and D holds, seed %lu, memory compared after %.0f s\n",
+        args.seconds, args.seed, args.warmup);
     std::fflush(stdout);
 
     TempDir dir;
@@ -124,8 +125,8 @@ int main(int argc, char **argv)
         const std::string problem = checkDisplay(picture, shown);
         const long rss = residentKiB(game.pid());
         const double elapsed = now() - start;
-        std::printf("%6.0f s  score %6d  corner (%4d,%3d)  resident %ld KiB\n", elapsed, shown.score,
-                    shown.x, shown.y, rss);
+        std::printf("%6.0f s  score %6d  corner (%4d,%3d)  resident %ld KiB\n", elapsed,
+                    shown.score, shown.x, shown.y, rss);
         std::fflush(stdout);
         if (!problem.empty()) {
             failures.push_back(problem);
@@ -133,7 +134,8 @@ int main(int argc, char **argv)
         }
         if (rss < 0) failures.push_back("the game's resident memory could not be read");
         if (elapsed >= args.warmup && baselineKiB < 0) baselineKiB = rss;
-        if (baselineKiB >= 0 && rss - baselineKiB > peakGrowthKiB) peakGrowthKiB = rss - baselineKiB;
+        if (baselineKiB >= 0 && rss - baselineKiB > peakGrowthKiB)
+            peakGrowthKiB = rss - baselineKiB;
         if (peakGrowthKiB > allowedGrowthKiB)
             failures.push_back("resident memory grew by " + std::to_string(peakGrowthKiB) +
                                " KiB after the warm-up");
@@ -147,8 +149,9 @@ int main(int argc, char **argv)
         failures.push_back("the game ended with status " + std::to_string(end.status) +
                            " (signal " + std::to_string(end.signal) + ") at Escape");
 
-    std::printf("soak: %d readings over %.0f s, resident memory grew at most %ld KiB after %.0f s\n",
-                readings, now() - start, peakGrowthKiB, args.warmup);
+    std::printf(
+        "soak: %d readings over %.0f s, resident memory grew at most %ld KiB after %.0f s\n",
+        readings, now() - start, peakGrowthKiB, args.warmup);
     for (const std::string &failure : failures)
         std::printf("FAIL  %s (seed %lu)\n", failure.c_str(), args.seed);
     if (failures.empty()) std::printf("PASS\n");

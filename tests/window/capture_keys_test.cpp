@@ -64,10 +64,11 @@ Finished quit(Game &game)
 // (another format or size, cut short, or followed by stray bytes).
 int gifPictures(const std::string &gif, int width, int height)
 {
-    const auto byte = [&](size_t i) { return i < gif.size() ? static_cast<unsigned char>(gif[i]) : 0; };
+    const auto byte = [&](size_t i) {
+        return i < gif.size() ? static_cast<unsigned char>(gif[i]) : 0;
+    };
     const auto u16 = [&](size_t i) { return byte(i) | byte(i + 1) << 8; };
-    if (gif.size() < 13 || gif.compare(0, 6, "GIF89a") != 0 || u16(6) != width ||
-        u16(8) != height)
+    if (gif.size() < 13 || gif.compare(0, 6, "GIF89a") != 0 || u16(6) != width || u16(8) != height)
         return -1;
     size_t at = 13;
     const auto skipColourTable = [&](unsigned flags) {
@@ -284,19 +285,19 @@ TEST_P(CaptureThatCannotBeWritten, IsOneWarningNamingTheFileAndLeavesNoFile)
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, CaptureThatCannotBeWritten,
-    testing::Values(
-        WriteFailure{"folder_not_writable",
-                     [](const std::string &dir) {
-                         std::filesystem::permissions(dir, std::filesystem::perms(0555));
-                     },
-                     withoutPrivileges, "Permission denied"},
-        WriteFailure{"write_fails_part_way", [](const std::string &) {},
-                     [] {
-                         std::signal(SIGXFSZ, SIG_IGN);
-                         const rlimit limit{4096, 4096};
-                         setrlimit(RLIMIT_FSIZE, &limit);
-                     },
-                     "File too large"}),
+    testing::Values(WriteFailure{"folder_not_writable",
+                                 [](const std::string &dir) {
+                                     std::filesystem::permissions(dir,
+                                                                  std::filesystem::perms(0555));
+                                 },
+                                 withoutPrivileges, "Permission denied"},
+                    WriteFailure{"write_fails_part_way", [](const std::string &) {},
+                                 [] {
+                                     std::signal(SIGXFSZ, SIG_IGN);
+                                     const rlimit limit{4096, 4096};
+                                     setrlimit(RLIMIT_FSIZE, &limit);
+                                 },
+                                 "File too large"}),
     [](const testing::TestParamInfo<WriteFailure> &p) { return std::string(p.param.name); });
 
 TEST(CaptureKeys, ASecondRunInTheSameDirectoryKeepsTheFirstRunsFiles)

@@ -20,17 +20,7 @@ trap 'rm -rf "$work"' EXIT
 (cd "$work" && cmake -E tar xf "$OLDPWD/$zip")
 game="$work/quindle-$version-win64"
 
-passed=0
-failed=0
-check() { # NAME COMMAND...
-    if "${@:2}"; then
-        echo "ok: $1"
-        passed=$((passed + 1))
-    else
-        echo "FAILED: $1"
-        failed=$((failed + 1))
-    fi
-}
+source tests/checks.sh
 
 check "the zip holds the game, a README for players and the licences" sh -c "
     cd '$game' && test -f quindle.exe && test -f README.txt && test -f LICENSE.txt &&
@@ -56,5 +46,4 @@ check "F12 and Ctrl+F12: captures created new, never overwriting, kept at exit" 
     'CaptureKeys.*:Endings/RecordingRunningAtTheEnd.*'
 check "no OpenGL 3.3: a message box, then status 1; frames paced by deadlines" windowsTests 'OnWindows.*'
 
-echo "windows: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+summary windows
