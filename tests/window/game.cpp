@@ -55,10 +55,23 @@ long windowPid(Display *display, Window window)
     return pid;
 }
 
+XErrorHandler defaultErrorHandler = nullptr;
+
+// Windows come and go while the tests look for the game's (Wine's short-lived
+// windows, the reference-text helper's): one gone between listing and asking
+// is not an error of the test.
+int ignoreVanishedWindows(Display *display, XErrorEvent *error)
+{
+    if (error->error_code == BadWindow) return 0;
+    return defaultErrorHandler(display, error);
+}
+
 } // namespace
 
 unsigned long findWindowOf(Display *display, pid_t pid)
 {
+    if (defaultErrorHandler == nullptr) defaultErrorHandler = XSetErrorHandler(ignoreVanishedWindows);
+
     Window root, parent, *children = nullptr;
     unsigned int count = 0;
     Window found = 0;
