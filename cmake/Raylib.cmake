@@ -20,9 +20,11 @@ list(SORT QUINDLE_RAYLIB_PATCHES)
 
 if(EMSCRIPTEN)
   # The browser build: raylib's web platform, OpenGL ES 2 on WebGL 1, GLFW
-  # from emscripten; compiled for size.
+  # from emscripten; compiled for size, as LLVM bitcode for link-time
+  # optimisation with the game.
   set(_raylib_options
       -DCMAKE_BUILD_TYPE=MinSizeRel
+      -DCMAKE_C_FLAGS=-flto
       -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}
       -DBUILD_SHARED_LIBS=OFF
       -DBUILD_EXAMPLES=OFF

@@ -4,15 +4,18 @@
 #
 # Made small for the download: the Closure Compiler minifies the JavaScript
 # (web/package.json brings it; the web preset points emscripten at it), the
-# wasm is optimised for size with emscripten's small allocator, and the file
-# system, which the game never uses (captures are downloads), is left out.
+# game and raylib are optimised for size together at link time with
+# emscripten's small allocator, and the file system, which the game never
+# uses (captures are downloads), is left out.
 
 if(NOT EXISTS "$ENV{EM_CLOSURE_COMPILER}")
   message(FATAL_ERROR "the web build needs the Closure Compiler: run `npm ci` in web/ "
                       "(EM_CLOSURE_COMPILER is \"$ENV{EM_CLOSURE_COMPILER}\")")
 endif()
 
+target_compile_options(quindle PRIVATE -flto)
 target_link_options(quindle PRIVATE
+  -flto
   -Oz
   --closure 1
   -sASYNCIFY
