@@ -261,8 +261,11 @@ TEST_P(CaptureThatCannotBeWritten, IsOneWarningNamingTheFileAndLeavesNoFile)
     GetParam().prepare(dir.path());
     Game game(dir.path(), QUINDLE_EXE, GetParam().inChild);
     game.tap(XK_F12);
-    record(game, 0.5);
+    // A recording that cannot start, or one still running at the end that
+    // cannot be saved. (Apart, so that the game sees F12 go up and down again.)
     sleepFor(0.3);
+    ctrlF12(game);
+    sleepFor(0.5);
     const Finished end = quit(game);
     // The log is written to a file too: it must be whole for what follows.
     ASSERT_FALSE(linesWith(end.out, "INFO: Window closed successfully").empty()) << end.out;
