@@ -59,14 +59,14 @@ filesAndModes() {
 }
 check "its files, owned by root, with their modes" filesAndModes
 
-playUnpacked() { # EXECUTABLE
+playFirstFrame() { # EXECUTABLE
     local out
     out=$(QUINDLE_INSTALLED="$1" build/dev/tests/window_tests \
         --gtest_filter='Installed.*' 2>&1) || { echo "$out"; return 1; }
     echo "$out" | grep -q '^\[       OK \] Installed\.' || { echo "$out"; return 1; }
 }
 check "the game from the unpacked package shows its first frame and ends on Escape with 0" \
-    playUnpacked "$unpacked/usr/games/quindle"
+    playFirstFrame "$unpacked/usr/games/quindle"
 
 if [ -n "${CI:-}" ]; then
     # A throwaway machine: install it for real, play it and take it away.
@@ -80,7 +80,7 @@ if [ -n "${CI:-}" ]; then
     check "apt installs the package" \
         "${root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./$deb"
     check "the installed game shows its first frame and ends on Escape with 0" \
-        playUnpacked /usr/games/quindle
+        playFirstFrame /usr/games/quindle
     check "apt removes the package cleanly" \
         "${root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -qq quindle
     check "nothing of it is left" sh -c '! dpkg -s quindle >/dev/null 2>&1 &&
