@@ -11,9 +11,12 @@ is timed from XTest key presses to the first frame that shows the square
 moved. The game's own instructions per frame are counted by callgrind on the
 headless rig build.
 
+The capture scenario (bench/captures.py) plays F12 and a two-minute recording
+on the game and on the stock-built game.
+
 Prints a table with PASS/FAIL lines for the budgets (exit status 1 on a FAIL)
 and writes a frame-interval histogram (gnuplot).
-Usage: bench/benchmark.py BUILD_DIR [--rounds N] [--seconds S] [--presses N]
+Usage: bench/benchmark.py BUILD_DIR [--rounds N] [--seconds S] [--presses N] [--captures-only]
 """
 
 import argparse
@@ -26,6 +29,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+import captures
 
 FRAME_MS = 1000 / 60
 STEADY_FROM = 60  # frames before this are start-up, left out of the intervals
@@ -226,6 +231,22 @@ plot {plots}
     subprocess.run(["gnuplot"], input=script, text=True, check=True)
 
 
+def capture_run(program, shim, display, workdir):
+    env = dict(os.environ, DISPLAY=display, LD_PRELOAD=shim,
+               QUINDLE_SHIM_OUT=os.path.join(workdir, "shim.out"))
+    keyboard = Keyboard(display)
+    try:
+        return captures.run(program, env, keyboard,
+                            lambda *args: xdotool(display, *args), workdir)
+    finally:
+        keyboard.close()
+
+
+def report_captures(figures):
+    print()
+    return 1 if captures.report(figures["game"], figures["stock"]) else 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build", help="a build folder of the dev preset")
@@ -233,6 +254,8 @@ def main():
     parser.add_argument("--seconds", type=float, default=20)
     parser.add_argument("--presses", type=int, default=60)
     parser.add_argument("--histogram", default="docs/frame-intervals.png")
+    parser.add_argument("--captures-only", action="store_true",
+                        help="only the capture scenario (about 5 minutes)")
     args = parser.parse_args()
     if args.seconds < 16:
         parser.error(f"--seconds must be 16 or more: allocations are counted over frames "
@@ -250,8 +273,16 @@ def main():
     server, display = start_xvfb()
     runs = {name: [] for name, _ in PROGRAMS}
     latency = {}
+    capture_figures = {}
     try:
         with tempfile.TemporaryDirectory() as workdir:
+            for name in ("game", "stock"):
+                print(f"captures: {name}, about {captures.REST_S + captures.RECORDING_S + 15} s",
+                      flush=True)
+                capture_figures[name] = capture_run(os.path.abspath(executables[name]), shim,
+                                                    display, workdir)
+            if args.captures_only:
+                return report_captures(capture_figures)
             for round_number in range(1, args.rounds + 1):
                 for name, _ in PROGRAMS:
                     print(f"round {round_number}/{args.rounds}: {name} for {args.seconds:g} s",
@@ -314,6 +345,8 @@ def main():
     for label, ok, figure in budgets:
         print(f"{'PASS' if ok else 'FAIL'}  {label}: {figure}")
         failed += not ok
+    print()
+    failed += report_captures(capture_figures)
     print(f"INFO  p99 frame interval {g['p99_ms']:.3f} ms against 16.667 +- 0.5 ms "
           f"(the empty window: {b['p99_ms']:.3f} ms; a figure, not a budget, on this renderer)")
     print(f"INFO  key to screen p50 {percentile(latency['game'], 0.5):.1f} ms, "

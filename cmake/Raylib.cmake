@@ -1,10 +1,12 @@
 # Provides the target `raylib`: raylib 5.0, linked statically.
 #
 # Always the pinned 5.0 source tree, downloaded with cargo (deps/raylib) and
-# checked against its lock file, patched with deps/raylib/patches, built once
-# and kept in QUINDLE_RAYLIB_CACHE, so later builds, in this or any other build
-# folder, neither download nor rebuild it. The game relies on those patches,
-# so an installed raylib is never used.
+# checked against its lock file, with Quindle's own sources for raylib
+# (deps/raylib/additions) copied into its src/ and its files patched with
+# deps/raylib/patches, built once and kept in QUINDLE_RAYLIB_CACHE, so later
+# builds, in this or any other build folder, neither download nor rebuild it.
+# The game relies on those sources and patches, so an installed raylib is never
+# used.
 
 if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
   set(_quindle_cache_default "$ENV{XDG_CACHE_HOME}/quindle")
@@ -17,6 +19,8 @@ set(QUINDLE_RAYLIB_CACHE "${_quindle_cache_default}" CACHE PATH
 set(_raylib_dir "${PROJECT_SOURCE_DIR}/deps/raylib")
 file(GLOB QUINDLE_RAYLIB_PATCHES "${_raylib_dir}/patches/*.patch")
 list(SORT QUINDLE_RAYLIB_PATCHES)
+file(GLOB QUINDLE_RAYLIB_ADDITIONS "${_raylib_dir}/additions/*")
+list(SORT QUINDLE_RAYLIB_ADDITIONS)
 
 if(EMSCRIPTEN)
   # The browser build: raylib's web platform, OpenGL ES 2 on WebGL 1, GLFW
@@ -61,9 +65,9 @@ function(_quindle_run what log)
   endif()
 endfunction()
 
-# Downloads the pinned tree into `work`/src, checks it is raylib 5.0 and
-# applies `patches` to it.
-function(_quindle_raylib_source work patches)
+# Downloads the pinned tree into `work`/src, checks it is raylib 5.0, copies
+# `additions` into its src/ and applies `patches` to it.
+function(_quindle_raylib_source work patches additions)
   find_program(QUINDLE_CARGO cargo HINTS "$ENV{HOME}/.cargo/bin")
   if(NOT QUINDLE_CARGO)
     message(FATAL_ERROR "raylib: cargo is needed to download the pinned raylib 5.0 source "
@@ -106,6 +110,13 @@ function(_quindle_raylib_source work patches)
   endforeach()
 
   file(COPY "${crate}/raylib/" DESTINATION "${work}/src")
+  foreach(addition IN LISTS additions)
+    get_filename_component(name "${addition}" NAME)
+    if(EXISTS "${work}/src/src/${name}")
+      message(FATAL_ERROR "raylib: ${name} of deps/raylib/additions is already raylib's own")
+    endif()
+    file(COPY "${addition}" DESTINATION "${work}/src/src")
+  endforeach()
   find_program(QUINDLE_PATCH patch REQUIRED)
   foreach(patch IN LISTS patches)
     get_filename_component(name "${patch}" NAME)
@@ -116,15 +127,16 @@ function(_quindle_raylib_source work patches)
 endfunction()
 
 # Defines the imported static library `target`: the pinned raylib 5.0 with
-# `patches` applied, built with this build's options, taken from the cache or
-# built into it once.
-function(quindle_add_raylib target patches)
-  # The cache entry changes whenever the pin, a patch, a build option or what
-  # an entry holds (the "layout") does.
-  set(key "layout 2;${_raylib_options}")
-  foreach(file IN LISTS patches ITEMS "${_raylib_dir}/Cargo.lock")
+# `additions` copied in and `patches` applied, built with this build's
+# options, taken from the cache or built into it once.
+function(quindle_add_raylib target patches additions)
+  # The cache entry changes whenever the pin, an addition, a patch, a build
+  # option or what an entry holds (the "layout") does.
+  set(key "layout 3;${_raylib_options}")
+  foreach(file IN LISTS additions patches ITEMS "${_raylib_dir}/Cargo.lock")
+    get_filename_component(name "${file}" NAME)
     file(SHA256 "${file}" hash)
-    string(APPEND key ";${hash}")
+    string(APPEND key ";${name} ${hash}")
   endforeach()
   string(SHA256 key "${key}")
   string(SUBSTRING "${key}" 0 16 key)
@@ -138,7 +150,7 @@ function(quindle_add_raylib target patches)
       set(work "${prefix}.work")
       file(REMOVE_RECURSE "${work}")
       file(MAKE_DIRECTORY "${work}")
-      _quindle_raylib_source("${work}" "${patches}")
+      _quindle_raylib_source("${work}" "${patches}" "${additions}")
       message(STATUS "raylib: building raylib 5.0 (once; kept in ${prefix})")
       _quindle_run("configuring raylib" "${work}/configure.log"
                    "${CMAKE_COMMAND}" -S "${work}/src" -B "${work}/build" -G "${CMAKE_GENERATOR}"
@@ -146,10 +158,6 @@ function(quindle_add_raylib target patches)
       _quindle_run("building raylib" "${work}/build.log" "${CMAKE_COMMAND}" --build "${work}/build")
       _quindle_run("installing raylib" "${work}/install.log"
                    "${CMAKE_COMMAND}" --install "${work}/build")
-      # The frame pacing arithmetic, for the tests that check it without a clock.
-      if(EXISTS "${work}/src/src/rframepace.h")
-        file(COPY "${work}/src/src/rframepace.h" DESTINATION "${work}/install/include")
-      endif()
       # The licences of raylib and of the GLFW it carries, for what ships it.
       file(COPY "${work}/src/LICENSE" DESTINATION "${work}/install/share/licenses/raylib")
       file(COPY "${work}/src/src/external/glfw/LICENSE.md"
@@ -172,7 +180,7 @@ function(quindle_add_raylib target patches)
     return()
   endif()
   if(WIN32)
-    target_link_libraries(${target} INTERFACE opengl32 gdi32 winmm)
+    target_link_libraries(${target} INTERFACE opengl32 gdi32 winmm pthread)
     return()
   endif()
   # GLFW opens libGL and libX11 itself at run time; linking them even though no
@@ -191,4 +199,4 @@ if(NOT EMSCRIPTEN AND NOT WIN32)
   find_package(Threads REQUIRED)
 endif()
 
-quindle_add_raylib(raylib "${QUINDLE_RAYLIB_PATCHES}")
+quindle_add_raylib(raylib "${QUINDLE_RAYLIB_PATCHES}" "${QUINDLE_RAYLIB_ADDITIONS}")

@@ -1,0 +1,266 @@
+// rcapture: the frame loop's side of the capture keys. Included by rcore.c.
+//
+// F12 saves the frame shown as the next screenshotNNN.png; left Ctrl + F12 starts, and again
+// stops, a recording into the next screenrecNNN.gif. The frame loop only takes the pixels: on
+// OpenGL 3.3 into a pixel buffer object, mapped a frame later, when the copy is long done; on
+// OpenGL ES (the browser) with glReadPixels(). The capture worker (rcapture_worker.c) does the
+// rest. A recording takes a picture every GIF_PICTURE_INTERVAL frames, each shown in the GIF for
+// as long as it was on the screen, so that it plays at the speed the game ran.
+
+#include <errno.h>
+
+#if defined(PLATFORM_WEB)
+#include <emscripten/emscripten.h>
+#endif
+
+#include "rcapture.h"
+
+#if defined(PLATFORM_WEB)
+// In the browser the pictures are encoded in the frame loop itself: fewer of them
+#define GIF_PICTURE_INTERVAL 10
+#else
+// 12 pictures a second at 60 frames a second
+#define GIF_PICTURE_INTERVAL 5
+#endif
+
+#if defined(GRAPHICS_API_OPENGL_33)
+// A frame's pixels on their way from OpenGL to a capture job
+typedef struct CaptureRead {
+    CaptureJob *job;     // The job the pixels go to; NULL while the buffer is free
+    unsigned int buffer; // Pixel buffer object
+    size_t size;         // Bytes the buffer holds
+    unsigned int frame;  // The frame (CORE.Time.frameCounter) it was read in
+} CaptureRead;
+
+// A recording picture and a screenshot can be read in the same frame
+static CaptureRead captureReads[2] = {0};
+#endif
+
+static bool capturesReady = false;
+static int gifNumber = 0; // The next recording number to try
+
+static void InitCaptures(void)
+{
+    if (capturesReady) return;
+    InitCaptureWorker(CORE.Storage.basePath);
+    capturesReady = true;
+}
+
+// Hand the pixels read in earlier frames to the worker (all: those of this frame too)
+static void CompleteCaptureReads(bool all)
+{
+#if defined(GRAPHICS_API_OPENGL_33)
+    for (int i = 0; i < 2; i++) {
+        CaptureRead *read = &captureReads[i];
+        if ((read->job == NULL) || (!all && (read->frame == CORE.Time.frameCounter))) continue;
+
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, read->buffer);
+        const void *pixels =
+            glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, (GLsizeiptr)read->size, GL_MAP_READ_BIT);
+        if (pixels != NULL) {
+            memcpy(read->job->pixels, pixels, read->size);
+            glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+            SubmitCaptureJob(read->job);
+        } else {
+            TRACELOG(LOG_WARNING, "SYSTEM: A capture could not be read back from OpenGL");
+            ReturnCaptureJob(read->job);
+        }
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+        read->job = NULL;
+    }
+#else
+    (void)all;
+#endif
+}
+
+// Take what the back buffer holds now for a capture of the given kind
+static void TakeFramePixels(CaptureKind kind)
+{
+    Vector2 scale = GetWindowScaleDPI();
+    int width = (int)((float)CORE.Window.render.width * scale.x);
+    int height = (int)((float)CORE.Window.render.height * scale.y);
+    size_t size = (size_t)width * (size_t)height * 4;
+
+    CaptureJob *job = ClaimCaptureJob(kind, size);
+    if (job == NULL) return;
+    job->width = width;
+    job->height = height;
+    job->time = GetTime();
+
+#if defined(GRAPHICS_API_OPENGL_33)
+    CaptureRead *read = (captureReads[0].job == NULL) ? &captureReads[0] : &captureReads[1];
+    if (read->job != NULL) {
+        CompleteCaptureReads(true);
+        read = &captureReads[0];
+    }
+    if (read->buffer == 0) glGenBuffers(1, &read->buffer);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, read->buffer);
+    if (read->size != size) {
+        glBufferData(GL_PIXEL_PACK_BUFFER, (GLsizeiptr)size, NULL, GL_STREAM_READ);
+        read->size = size;
+    }
+    // Into the buffer: OpenGL copies while the frame loop goes on
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, NULL);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    read->job = job;
+    read->frame = CORE.Time.frameCounter;
+#else
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, job->pixels);
+    SubmitCaptureJob(job);
+#endif
+}
+
+// Save the frame shown as the next screenshotNNN.png
+static void SaveScreenshotCapture(void)
+{
+    InitCaptures();
+    TakeFramePixels(CAPTURE_SCREENSHOT);
+}
+
+#if defined(PLATFORM_WEB)
+static int pageCaptureRequest =
+    0; // Asked for by the page: 1 a screenshot, 2 to start or stop a recording
+
+// For the page's own buttons: the same captures as F12 and Ctrl+F12, taken at the end of the next
+// frame
+EMSCRIPTEN_KEEPALIVE void RequestScreenshot(void)
+{
+    pageCaptureRequest = 1;
+}
+EMSCRIPTEN_KEEPALIVE void RequestGifRecordingToggle(void)
+{
+    pageCaptureRequest = 2;
+}
+
+// Module.onGifRecording(recording), when the page defines it, follows the recording state
+static void TellPageGifRecording(bool recording)
+{
+    EM_ASM(
+        {
+            if (Module["onGifRecording"]) Module["onGifRecording"](!!$0);
+        },
+        recording);
+}
+#else
+static void TellPageGifRecording(bool recording)
+{
+    (void)recording;
+}
+#endif
+
+#if defined(SUPPORT_GIF_RECORDING)
+// Called in every frame of a recording, before the recording sign is drawn, with gifFrameCounter
+// counting that frame
+static void RecordGifFrame(void)
+{
+    // The worker could not write the file: the recording is over
+    if (CaptureRecordingStopped()) {
+        gifRecording = false;
+        TellPageGifRecording(false);
+        return;
+    }
+    if (((gifFrameCounter - 1) % GIF_PICTURE_INTERVAL) == 0) TakeFramePixels(CAPTURE_GIF_PICTURE);
+}
+
+// Start recording into the next screenrecNNN.gif, made now (a whole GIF from the start) so that
+// its number is the one announced
+static void StartGifRecording(void)
+{
+    InitCaptures();
+    CaptureJob *job = ClaimCaptureJob(CAPTURE_GIF_START, 0);
+    Vector2 scale = GetWindowScaleDPI();
+    job->width = (int)((float)CORE.Window.render.width * scale.x);
+    job->height = (int)((float)CORE.Window.render.height * scale.y);
+    if (!CreateGifFile(&job->file, &gifNumber, job->width, job->height)) {
+        TRACELOG(LOG_WARNING, "SYSTEM: [%s] Animated GIF recording could not be started: %s",
+                 job->file.path, strerror(errno));
+        ReturnCaptureJob(job);
+        return;
+    }
+
+    TRACELOG(LOG_INFO, "SYSTEM: Start animated GIF recording: %s", GetFileName(job->file.path));
+    SubmitCaptureJob(job);
+    gifRecording = true;
+    gifFrameCounter = 0;
+    TellPageGifRecording(true);
+}
+
+// End the recording now; the worker writes its last picture and closes its file
+static void FinishGifRecording(void)
+{
+    gifRecording = false;
+    TellPageGifRecording(false);
+
+    // The pictures already taken go first
+    CompleteCaptureReads(true);
+    CaptureJob *job = ClaimCaptureJob(CAPTURE_GIF_FINISH, 0);
+    job->time = GetTime();
+    SubmitCaptureJob(job);
+}
+#endif
+
+// The capture keys, checked once per frame after the input poll
+static void UpdateCaptureKeys(void)
+{
+    CompleteCaptureReads(false);
+
+#if !defined(PLATFORM_WEB)
+    bool capture = IsKeyPressed(KEY_F12);
+#else
+    // Key events arrive while WindowShouldClose() sleeps, after the poll has copied the key state,
+    // so IsKeyPressed() never sees F12 here: a press is F12 down now and not at the last check
+    static bool f12WasDown = false;
+    bool capture = IsKeyDown(KEY_F12) && !f12WasDown;
+    f12WasDown = IsKeyDown(KEY_F12);
+#endif
+    bool recording = capture && IsKeyDown(KEY_LEFT_CONTROL);
+#if defined(PLATFORM_WEB)
+    if (pageCaptureRequest != 0) {
+        capture = true;
+        recording = (pageCaptureRequest == 2);
+    }
+    pageCaptureRequest = 0;
+#endif
+    if (!capture) return;
+
+#if defined(SUPPORT_GIF_RECORDING)
+    if (recording) {
+        if (gifRecording)
+            FinishGifRecording();
+        else
+            StartGifRecording();
+        return;
+    }
+#endif
+
+    SaveScreenshotCapture();
+}
+
+// Before the window closes, or the process is ended: a recording still running is finished, and
+// every capture taken is written
+static void SaveCapturesNow(void)
+{
+    if (!capturesReady) return;
+#if defined(SUPPORT_GIF_RECORDING)
+    if (gifRecording) FinishGifRecording();
+#endif
+    CompleteCaptureReads(true);
+    WaitForCaptures();
+    fflush(stdout);
+}
+
+// When the window closes: the captures are saved, and what they held is let go
+static void CloseCaptures(void)
+{
+    SaveCapturesNow();
+    if (!capturesReady) return;
+#if defined(GRAPHICS_API_OPENGL_33)
+    for (int i = 0; i < 2; i++) {
+        if (captureReads[i].buffer != 0) glDeleteBuffers(1, &captureReads[i].buffer);
+        captureReads[i].buffer = 0;
+        captureReads[i].size = 0;
+    }
+#endif
+    CloseCaptureWorker();
+    capturesReady = false;
+}

@@ -1,0 +1,90 @@
+// rcapture: F12 screenshots and Ctrl+F12 GIF recordings, taken without holding the frame loop.
+//
+// The frame loop (rcapture.c, part of rcore.c) only takes a frame's pixels and hands them over
+// as a capture job. One worker thread (rcapture_worker.c) encodes the jobs and writes their files
+// (rcapture_files.c) one after another, in the order they were handed over. In the browser there
+// is no thread: each job is done when it is handed over.
+
+#ifndef RCAPTURE_H
+#define RCAPTURE_H
+
+#include <stdbool.h>
+#include <stddef.h>
+
+// Jobs on their way at once: taken by the frame loop, waiting, or with the worker. A job holds a
+// whole frame (3.5 MiB at 1280x720), so this bounds what captures can hold (28 MiB). A screenshot
+// or recording picture beyond it is not taken, and the log says so.
+#define CAPTURE_JOBS 8
+
+// The GIF header, as the encoder writes it: GIF89a, the picture size, no global colour table, and
+// the extension that makes it loop.
+#define GIF_HEADER_SIZE 32
+#define GIF_TRAILER 0x3B
+
+// Room for a capture file's path: the longest a path can be on Linux
+#define CAPTURE_PATH_SIZE 4096
+
+typedef struct CaptureFile {
+    int fd;                // Open while it is being written, -1 otherwise
+    long long size;        // Bytes in the file
+    unsigned char *memory; // In the browser: the bytes, downloaded when the file is closed
+    char path[CAPTURE_PATH_SIZE];
+} CaptureFile;
+
+typedef enum CaptureKind {
+    CAPTURE_SCREENSHOT,  // pixels: saved as the next free screenshotNNN.png
+    CAPTURE_GIF_START,   // file: a recording's file, made with its header
+    CAPTURE_GIF_PICTURE, // pixels: the recording's next picture, taken at time
+    CAPTURE_GIF_FINISH,  // the recording ends at time: its file is finished and closed
+} CaptureKind;
+
+typedef struct CaptureJob {
+    CaptureKind kind;
+    unsigned char *pixels; // RGBA, the bottom row first, as OpenGL reads them
+    size_t capacity;       // Bytes pixels can hold, kept from one job to the next
+    int width;
+    int height;
+    double time;      // Seconds (GetTime()) when the frame was drawn, or the recording ended
+    CaptureFile file; // CAPTURE_GIF_START: the recording's file
+} CaptureJob;
+
+// The capture worker (rcapture_worker.c). The functions but the worker's own are called from
+// one thread, the frame loop's.
+
+// Captures go to folder; the worker thread starts with the first job handed over
+void InitCaptureWorker(const char *folder);
+// A free job with room for the pixels, or NULL when all CAPTURE_JOBS are on their way (a
+// screenshot or recording picture is then not taken: one warning for a screenshot, one for all
+// the pictures a recording misses). A job without pixels waits for a free one instead.
+CaptureJob *ClaimCaptureJob(CaptureKind kind, size_t pixelBytes);
+// Hand a claimed job to the worker; it is done after every job handed over before it
+void SubmitCaptureJob(CaptureJob *job);
+// Give a claimed job back without handing it over
+void ReturnCaptureJob(CaptureJob *job);
+// Wait until every job handed over is done
+void WaitForCaptures(void);
+// Do every job handed over, end the worker thread and free the jobs
+void CloseCaptureWorker(void);
+// The next free screenrecNNN.gif from *number on, made with the GIF header for the size; false
+// with errno, and the name it would have had in file->path
+bool CreateGifFile(CaptureFile *file, int *number, int width, int height);
+// Whether the recording being written had to stop (its file could not be written)
+bool CaptureRecordingStopped(void);
+
+// Capture files (rcapture_files.c): never overwritten, never written through a link, never
+// seen empty or half written; in the browser, downloads.
+
+// The first free name of pattern (formatted with folder and a number) from *number on, made
+// holding data (NULL: out of memory); kept open for appending when keepOpen. False with errno and
+// no file left behind; file->path then names the file it would have made.
+bool CreateCaptureFile(CaptureFile *file, const char *pattern, const char *folder, int *number,
+                       const void *data, size_t size, bool keepOpen);
+// Insert data before the file's last byte (a GIF's trailer) so that at every moment the file is
+// either as it was or with all of data. False with errno, the file as it was.
+bool InsertBeforeTrailer(CaptureFile *file, const void *data, size_t size);
+// Close the file (in the browser: download it); false with errno
+bool CloseCaptureFile(CaptureFile *file);
+// Close and remove the file
+void DeleteCaptureFile(CaptureFile *file);
+
+#endif // RCAPTURE_H

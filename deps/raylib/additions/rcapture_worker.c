@@ -1,0 +1,430 @@
+// rcapture_worker: the thread that encodes and writes what the capture keys take.
+//
+// Jobs are done one at a time, in the order the frame loop handed them over: screenshots are
+// encoded as PNG, recording pictures as GIF frames streamed into the recording's file. A picture
+// is shown in the GIF until the next one was taken, so it is written once the next one (or the
+// recording's end) is there. The jobs are a fixed set of CAPTURE_JOBS, each keeping its pixel
+// buffer for the next capture: what captures hold stays bounded however long a recording runs.
+
+#include <errno.h>
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "raylib.h"
+#include "rcapture.h"
+
+#if !defined(EXTERNAL_CONFIG_FLAGS)
+#include "config.h"
+#endif
+#include "utils.h"
+
+#include "external/msf_gif.h"
+
+#if !defined(PLATFORM_WEB)
+#include <pthread.h>
+#endif
+
+// msf_gif's deepest colour quantisation (5, 6 and 5 bits), as raylib records
+#define GIF_BIT_DEPTH 16
+// GIF delays are whole centiseconds; viewers show anything under 2 as a tenth of a second
+#define GIF_SHORTEST_DELAY 2
+#define GIF_LONGEST_DELAY 65535
+
+typedef enum JobState { JOB_FREE, JOB_CLAIMED, JOB_QUEUED, JOB_WORKING } JobState;
+
+static struct {
+    CaptureJob jobs[CAPTURE_JOBS];
+    JobState states[CAPTURE_JOBS];
+    int queue[CAPTURE_JOBS]; // Jobs handed over, the oldest at head
+    int head;
+    int queued;
+    bool working;          // The worker is doing a job
+    bool recordingStopped; // Told by the worker, read by the frame loop
+    bool threaded;         // Jobs are done by the worker thread, not when handed over
+    bool stopping;
+    bool picturesMissed; // The recording handed over last missed a picture (warned once)
+    char folder[CAPTURE_PATH_SIZE];
+#if !defined(PLATFORM_WEB)
+    pthread_t thread;
+    pthread_mutex_t lock;
+    pthread_cond_t workToDo;
+    pthread_cond_t jobDone;
+#endif
+} worker = {0};
+
+// The recording being written: the worker's alone
+static struct {
+    bool active;
+    CaptureFile file;
+    MsfGifState encoder;
+    bool headerSkipped;
+    bool finishing;
+    int error;         // errno of the write that failed
+    CaptureJob *shown; // The newest picture, written once it is known how long it was shown
+    double start;      // When the first picture was taken
+    int written;       // Centiseconds of pictures written
+} gif = {0};
+
+static int screenshotNumber = 0; // The worker's: the next screenshot number to try
+
+#if defined(PLATFORM_WEB)
+#define Lock()
+#define Unlock()
+#define Signal(condition)
+#define Wait(condition)
+#else
+#define Lock() pthread_mutex_lock(&worker.lock)
+#define Unlock() pthread_mutex_unlock(&worker.lock)
+#define Signal(condition) pthread_cond_broadcast(&worker.condition)
+#define Wait(condition) pthread_cond_wait(&worker.condition, &worker.lock)
+#endif
+
+static int IndexOf(const CaptureJob *job)
+{
+    return (int)(job - worker.jobs);
+}
+
+static void FreeJob(CaptureJob *job)
+{
+    Lock();
+    worker.states[IndexOf(job)] = JOB_FREE;
+    Signal(jobDone);
+    Unlock();
+}
+
+static size_t GifHeader(unsigned char *header, int width, int height)
+{
+    static const unsigned char layout[GIF_HEADER_SIZE] = {
+        'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0x70, 0, 0,
+        // Application extension: loop for ever
+        0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 0x03, 0x01, 0, 0,
+        0};
+    memcpy(header, layout, GIF_HEADER_SIZE);
+    header[6] = (unsigned char)(width & 0xFF);
+    header[7] = (unsigned char)((width >> 8) & 0xFF);
+    header[8] = (unsigned char)(height & 0xFF);
+    header[9] = (unsigned char)((height >> 8) & 0xFF);
+    return GIF_HEADER_SIZE;
+}
+
+bool CreateGifFile(CaptureFile *file, int *number, int width, int height)
+{
+    unsigned char start[GIF_HEADER_SIZE + 1];
+    size_t size = GifHeader(start, width, height);
+    start[size++] = GIF_TRAILER;
+    return CreateCaptureFile(file, "%s/screenrec%03i.gif", worker.folder, number, start, size,
+                             true);
+}
+
+// Encode the pixels as PNG into the next free screenshotNNN.png
+static void SaveScreenshot(CaptureJob *job)
+{
+    // OpenGL's rows come bottom up, and its alpha is whatever blending left: a picture of the
+    // screen is top down and opaque
+    const size_t rowBytes = (size_t)job->width * 4;
+    for (int top = 0, bottom = job->height - 1; top <= bottom; top++, bottom--) {
+        unsigned char *a = job->pixels + (size_t)top * rowBytes;
+        unsigned char *b = job->pixels + (size_t)bottom * rowBytes;
+        for (size_t i = 0; i < rowBytes; i++) {
+            unsigned char swap = a[i];
+            a[i] = b[i];
+            b[i] = swap;
+        }
+        for (size_t i = 3; i < rowBytes; i += 4)
+            a[i] = b[i] = 255;
+    }
+
+    Image image = {job->pixels, job->width, job->height, 1, PIXELFORMAT_UNCOMPRESSED_R8G8B8A8};
+    int size = 0;
+    unsigned char *png = ExportImageToMemory(image, ".png", &size);
+    CaptureFile file = {0};
+    if (CreateCaptureFile(&file, "%s/screenshot%03i.png", worker.folder, &screenshotNumber, png,
+                          (size_t)size, false))
+        TRACELOG(LOG_INFO, "SYSTEM: [%s] Screenshot taken successfully", file.path);
+    else
+        TRACELOG(LOG_WARNING, "SYSTEM: [%s] Screenshot could not be saved: %s", file.path,
+                 strerror(errno));
+    RL_FREE(png);
+}
+
+// The encoder's writes: everything it writes goes in before the trailer, but the header, which
+// went into the file when it was made, and the encoder's own trailer at the end
+static size_t WriteGifBytes(const void *buffer, size_t size, size_t count, void *stream)
+{
+    (void)stream;
+    const unsigned char *bytes = buffer;
+    size_t total = size * count;
+    if (!gif.headerSkipped) {
+        unsigned char header[GIF_HEADER_SIZE];
+        gif.headerSkipped = true;
+        if ((total == GifHeader(header, gif.encoder.width, gif.encoder.height)) &&
+            (memcmp(bytes, header, total) == 0))
+            return count;
+        gif.error = EINVAL; // never: the encoder writes the header GifHeader() makes
+        return 0;
+    }
+    if (gif.finishing && (total > 0) && (bytes[total - 1] == GIF_TRAILER)) total--;
+    if (!InsertBeforeTrailer(&gif.file, bytes, total)) {
+        gif.error = errno;
+        return 0;
+    }
+    return count;
+}
+
+// The recording cannot go on: what it holds is kept when it holds a picture
+static void StopRecording(const char *why)
+{
+    if (gif.file.size > GIF_HEADER_SIZE + 1) {
+        CloseCaptureFile(&gif.file);
+        TRACELOG(LOG_WARNING, "SYSTEM: [%s] Animated GIF recording stopped early: %s",
+                 gif.file.path, why);
+    } else {
+        DeleteCaptureFile(&gif.file);
+        TRACELOG(LOG_WARNING, "SYSTEM: [%s] Animated GIF recording could not be saved: %s",
+                 gif.file.path, why);
+    }
+    if (gif.shown != NULL) FreeJob(gif.shown);
+    gif.shown = NULL;
+    gif.active = false;
+    Lock();
+    worker.recordingStopped = true;
+    Unlock();
+}
+
+// Why the encoder failed: a write, or memory
+static const char *EncoderError(void)
+{
+    return strerror((gif.error != 0) ? gif.error : ENOMEM);
+}
+
+// Hand the picture shown until `until` to the encoder, with how long it was shown. Delays are
+// whole centiseconds counted from the first picture, so that their rounding never adds up.
+static bool EncodeShownPicture(double until)
+{
+    CaptureJob *picture = gif.shown;
+    int due = (int)floor((until - gif.start) * 100.0 + 0.5);
+    int delay = due - gif.written;
+    if (delay < GIF_SHORTEST_DELAY) delay = GIF_SHORTEST_DELAY;
+    if (delay > GIF_LONGEST_DELAY) delay = GIF_LONGEST_DELAY;
+    gif.written += delay;
+
+    // The rows come bottom up: a negative pitch reads them top down
+    int encoded = msf_gif_frame_to_file(&gif.encoder, picture->pixels, delay, GIF_BIT_DEPTH,
+                                        -picture->width * 4);
+    gif.shown = NULL;
+    FreeJob(picture);
+    return encoded != 0;
+}
+
+static void StartRecording(CaptureJob *job)
+{
+    gif.active = true;
+    gif.file = job->file;
+    gif.headerSkipped = false;
+    gif.finishing = false;
+    gif.error = 0;
+    gif.shown = NULL;
+    gif.written = 0;
+    if (!msf_gif_begin_to_file(&gif.encoder, job->width, job->height, WriteGifBytes, NULL))
+        StopRecording(strerror(ENOMEM));
+}
+
+// Returns whether the job is done with; the newest picture is kept until the next one
+static bool AddPicture(CaptureJob *job)
+{
+    if (!gif.active) return true;
+    if (gif.shown == NULL)
+        gif.start = job->time;
+    else if (!EncodeShownPicture(job->time)) {
+        StopRecording(EncoderError());
+        return true;
+    }
+    gif.shown = job;
+    return false;
+}
+
+static void FinishRecording(CaptureJob *job)
+{
+    if (!gif.active) return;
+    if (gif.shown == NULL) {
+        MsfGifResult nothing = msf_gif_end(&gif.encoder);
+        msf_gif_free(nothing);
+        StopRecording("no picture could be taken");
+        return;
+    }
+    bool encoded = EncodeShownPicture(job->time);
+    gif.finishing = true;
+    if (!encoded || !msf_gif_end_to_file(&gif.encoder)) {
+        StopRecording(EncoderError());
+        return;
+    }
+    gif.active = false;
+    if (CloseCaptureFile(&gif.file))
+        TRACELOG(LOG_INFO, "SYSTEM: Finish animated GIF recording");
+    else
+        TRACELOG(LOG_WARNING, "SYSTEM: [%s] Animated GIF recording could not be saved: %s",
+                 gif.file.path, strerror(errno));
+}
+
+// Returns whether the job is done with
+static bool DoJob(CaptureJob *job)
+{
+    switch (job->kind) {
+    case CAPTURE_SCREENSHOT:
+        SaveScreenshot(job);
+        return true;
+    case CAPTURE_GIF_START:
+        StartRecording(job);
+        return true;
+    case CAPTURE_GIF_PICTURE:
+        return AddPicture(job);
+    case CAPTURE_GIF_FINISH:
+        FinishRecording(job);
+        return true;
+    }
+    return true;
+}
+
+#if !defined(PLATFORM_WEB)
+static void *RunWorker(void *unused)
+{
+    (void)unused;
+    Lock();
+    for (;;) {
+        while ((worker.queued == 0) && !worker.stopping)
+            Wait(workToDo);
+        if (worker.queued == 0) break;
+        CaptureJob *job = &worker.jobs[worker.queue[worker.head]];
+        worker.head = (worker.head + 1) % CAPTURE_JOBS;
+        worker.queued--;
+        worker.states[IndexOf(job)] = JOB_WORKING;
+        worker.working = true;
+        Unlock();
+
+        bool done = DoJob(job);
+
+        Lock();
+        if (done) worker.states[IndexOf(job)] = JOB_FREE;
+        worker.working = false;
+        Signal(jobDone);
+    }
+    Unlock();
+    return NULL;
+}
+#endif
+
+void InitCaptureWorker(const char *folder)
+{
+    snprintf(worker.folder, sizeof(worker.folder), "%s", folder);
+#if !defined(PLATFORM_WEB)
+    pthread_mutex_init(&worker.lock, NULL);
+    pthread_cond_init(&worker.workToDo, NULL);
+    pthread_cond_init(&worker.jobDone, NULL);
+    // Without a thread (none could be started) each job is done when handed over
+    worker.threaded = (pthread_create(&worker.thread, NULL, RunWorker, NULL) == 0);
+#endif
+}
+
+CaptureJob *ClaimCaptureJob(CaptureKind kind, size_t pixelBytes)
+{
+    CaptureJob *job = NULL;
+    Lock();
+    for (;;) {
+        for (int i = 0; (i < CAPTURE_JOBS) && (job == NULL); i++)
+            if (worker.states[i] == JOB_FREE) job = &worker.jobs[i];
+        if ((job != NULL) || (pixelBytes > 0) || !worker.threaded) break;
+        Wait(jobDone);
+    }
+    if (job != NULL) worker.states[IndexOf(job)] = JOB_CLAIMED;
+    Unlock();
+
+    if ((job != NULL) && (job->capacity < pixelBytes)) {
+        RL_FREE(job->pixels);
+        job->pixels = RL_MALLOC(pixelBytes);
+        job->capacity = (job->pixels != NULL) ? pixelBytes : 0;
+        if (job->pixels == NULL) {
+            ReturnCaptureJob(job);
+            job = NULL;
+        }
+    }
+
+    if (kind == CAPTURE_GIF_START) worker.picturesMissed = false;
+    if ((job == NULL) && (kind == CAPTURE_SCREENSHOT))
+        TRACELOG(LOG_WARNING,
+                 "SYSTEM: Screenshot not taken: the %i captures before it are still being saved",
+                 CAPTURE_JOBS);
+    if ((job == NULL) && (kind == CAPTURE_GIF_PICTURE) && !worker.picturesMissed) {
+        worker.picturesMissed = true;
+        TRACELOG(LOG_WARNING,
+                 "SYSTEM: Animated GIF recording falls behind: pictures are left out while the %i "
+                 "captures before them are saved (the recording keeps its pace)",
+                 CAPTURE_JOBS);
+    }
+    if (job != NULL) job->kind = kind;
+    return job;
+}
+
+void SubmitCaptureJob(CaptureJob *job)
+{
+    if (!worker.threaded) {
+        if (DoJob(job)) ReturnCaptureJob(job);
+        return;
+    }
+    Lock();
+    worker.states[IndexOf(job)] = JOB_QUEUED;
+    worker.queue[(worker.head + worker.queued) % CAPTURE_JOBS] = IndexOf(job);
+    worker.queued++;
+    Signal(workToDo);
+    Unlock();
+}
+
+void ReturnCaptureJob(CaptureJob *job)
+{
+    FreeJob(job);
+}
+
+void WaitForCaptures(void)
+{
+    Lock();
+    while (worker.threaded && ((worker.queued > 0) || worker.working))
+        Wait(jobDone);
+    Unlock();
+}
+
+void CloseCaptureWorker(void)
+{
+#if !defined(PLATFORM_WEB)
+    if (worker.threaded) {
+        Lock();
+        worker.stopping = true;
+        Signal(workToDo);
+        Unlock();
+        pthread_join(worker.thread, NULL);
+    }
+    pthread_cond_destroy(&worker.jobDone);
+    pthread_cond_destroy(&worker.workToDo);
+    pthread_mutex_destroy(&worker.lock);
+#endif
+    if (gif.shown != NULL) FreeJob(gif.shown);
+    gif.shown = NULL;
+    for (int i = 0; i < CAPTURE_JOBS; i++) {
+        RL_FREE(worker.jobs[i].pixels);
+        worker.jobs[i].pixels = NULL;
+        worker.jobs[i].capacity = 0;
+        worker.states[i] = JOB_FREE;
+    }
+    worker.threaded = false;
+    worker.stopping = false;
+    worker.recordingStopped = false;
+}
+
+bool CaptureRecordingStopped(void)
+{
+    Lock();
+    bool stopped = worker.recordingStopped;
+    worker.recordingStopped = false;
+    Unlock();
+    return stopped;
+}
