@@ -54,6 +54,9 @@ else()
       -DOPENGL_VERSION=3.3
       -DUSE_EXTERNAL_GLFW=OFF
       -DUSE_WAYLAND=OFF)
+  if(QUINDLE_TSAN)
+    list(APPEND _raylib_options "-DCMAKE_C_FLAGS=-fsanitize=thread -g")
+  endif()
 endif()
 
 function(_quindle_run what log)

@@ -9,19 +9,19 @@ packages=(
     libgtest-dev zlib1g-dev
 )
 # --test: the tests also need an X server with Mesa's software OpenGL, XTest,
-# libpng and the Debian packaging tools; --media (the README pictures): the X
-# server and xdotool; --bench: those, valgrind and gnuplot; --web: emscripten;
+# libpng, giflib and the Debian packaging tools; --media (the README pictures):
+# the X server and xdotool; --bench: those, valgrind and gnuplot; --web: emscripten;
 # --web-test: emscripten, Chromium and an X server; --windows: the mingw-w64
 # cross-compilers and Wine with an X server.
 case "${1:-}" in
---test) packages+=(xvfb xauth libgl1-mesa-dri libxtst-dev libpng-dev
+--test) packages+=(xvfb xauth libgl1-mesa-dri libxtst-dev libpng-dev libgif-dev
     dpkg-dev lintian desktop-file-utils appstream man-db) ;;
 --media) packages+=(xvfb xauth libgl1-mesa-dri xdotool) ;;
 --web) packages+=(emscripten python3) ;;
 --web-test) packages+=(emscripten chromium xvfb xauth) ;;
 --windows) packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-common
     wine wine64 xvfb xauth libgl1-mesa-dri) ;;
---bench) packages+=(xvfb xauth libgl1-mesa-dri libxtst-dev libpng-dev xdotool valgrind gnuplot-nox python3) ;;
+--bench) packages+=(xvfb xauth libgl1-mesa-dri libxtst-dev libpng-dev libgif-dev xdotool valgrind gnuplot-nox python3) ;;
 esac
 
 missing=()

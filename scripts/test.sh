@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Builds everything (installing what is missing) and runs every test: the
 # game's tests against its real raylib build, the headless tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the packaging test, the
-# Windows build played under Wine, and the browser tests of the web build.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the tests of the game's
+# threads (the capture worker, signals) under ThreadSanitizer, the packaging
+# test, the Windows build played under Wine, and the browser tests of the web
+# build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh --test
 
-for preset in dev sanitize; do
+for preset in dev sanitize tsan; do
     echo "== $preset"
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset"

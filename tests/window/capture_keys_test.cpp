@@ -6,44 +6,17 @@
 #include <X11/keysym.h>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <grp.h>
-#include <iterator>
-#include <sstream>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "captures.h"
 #include "game.h"
+#include "gif.h"
 
 namespace {
-
-std::string contents(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Waits for a file the game writes; a few frames may pass.
-bool appears(const std::string &path)
-{
-    const double deadline = now() + 10;
-    while (!std::filesystem::exists(path)) {
-        if (now() > deadline) return false;
-        sleepFor(0.05);
-    }
-    sleepFor(0.2); // let the write finish
-    return true;
-}
-
-// Left Ctrl + F12: starts a recording, or stops the one running.
-void ctrlF12(Game &game)
-{
-    game.press({XK_Control_L});
-    game.tap(XK_F12);
-    game.release({XK_Control_L});
-}
 
 void record(Game &game, double seconds)
 {
@@ -55,77 +28,20 @@ void record(Game &game, double seconds)
 Finished quit(Game &game)
 {
     game.tap(XK_Escape);
-    const Finished end = game.finish(10);
+    // The game saves every capture taken before it ends
+    const Finished end = game.finish(30);
     EXPECT_TRUE(end.exited && end.status == 0) << end.out;
     return end;
 }
 
-// The pictures in a complete GIF of the given size; -1 if it is anything else
-// (another format or size, cut short, or followed by stray bytes).
-int gifPictures(const std::string &gif, int width, int height)
+// The pictures of a GIF of the game's size that ends at its trailer; -1 if it
+// is anything else.
+int gifPictures(const std::string &path)
 {
-    const auto byte = [&](size_t i) {
-        return i < gif.size() ? static_cast<unsigned char>(gif[i]) : 0;
-    };
-    const auto u16 = [&](size_t i) { return byte(i) | byte(i + 1) << 8; };
-    if (gif.size() < 13 || gif.compare(0, 6, "GIF89a") != 0 || u16(6) != width || u16(8) != height)
-        return -1;
-    size_t at = 13;
-    const auto skipColourTable = [&](unsigned flags) {
-        if (flags & 0x80) at += size_t{3} << ((flags & 7) + 1);
-    };
-    const auto skipSubBlocks = [&] {
-        while (at < gif.size() && byte(at) != 0)
-            at += byte(at) + size_t{1};
-        ++at;
-    };
-    skipColourTable(byte(10));
-    int pictures = 0;
-    while (at < gif.size()) {
-        switch (byte(at)) {
-        case 0x3B: // trailer
-            return at + 1 == gif.size() ? pictures : -1;
-        case 0x21: // extension: its label, then data sub-blocks
-            at += 2;
-            skipSubBlocks();
-            break;
-        case 0x2C: { // image: descriptor, local colour table, LZW code size, data
-            const unsigned flags = byte(at + 9);
-            at += 10;
-            skipColourTable(flags);
-            ++at;
-            skipSubBlocks();
-            ++pictures;
-            break;
-        }
-        default:
-            return -1;
-        }
-    }
-    return -1;
+    const std::optional<Gif> gif = readGif(path);
+    if (!gif || !gif->endsAtItsTrailer || gif->width != 1280 || gif->height != 720) return -1;
+    return static_cast<int>(gif->pictures.size());
 }
-
-std::vector<std::string> linesWith(const std::string &log, const std::string &text)
-{
-    std::vector<std::string> found;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);)
-        if (line.find(text) != std::string::npos) found.push_back(line);
-    return found;
-}
-
-std::vector<std::string> filesIn(const std::string &dir)
-{
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-const std::string shotSaved = "Screenshot taken successfully";
-const std::string recStarted = "Start animated GIF recording";
-const std::string recSaved = "Finish animated GIF recording";
 
 } // namespace
 
@@ -150,10 +66,8 @@ TEST(CaptureKeys, CtrlF12TwiceRecordsAGif)
     TempDir dir;
     Game game(dir.path());
     record(game, 1.0);
-    const std::string path = dir.path() + "/screenrec000.gif";
-    ASSERT_TRUE(appears(path));
-    EXPECT_GE(gifPictures(contents(path), 1280, 720), 1);
     const Finished end = quit(game);
+    EXPECT_GE(gifPictures(dir.path() + "/screenrec000.gif"), 1);
     EXPECT_EQ(linesWith(end.out, "INFO: SYSTEM: " + recStarted + ": screenrec000.gif").size(), 1u)
         << end.out;
     EXPECT_EQ(linesWith(end.out, "INFO: SYSTEM: " + recSaved).size(), 1u) << end.out;
@@ -186,7 +100,7 @@ TEST_P(RecordingRunningAtTheEnd, IsSavedWhole)
     EXPECT_TRUE(end.exited && end.status == 0) << end.out;
 
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"screenrec000.gif"});
-    EXPECT_GE(gifPictures(contents(dir.path() + "/screenrec000.gif"), 1280, 720), 1);
+    EXPECT_GE(gifPictures(dir.path() + "/screenrec000.gif"), 1);
     EXPECT_EQ(linesWith(end.out, "INFO: SYSTEM: " + recSaved).size(), 1u) << end.out;
 }
 
@@ -207,9 +121,7 @@ TEST(CaptureKeys, PlantedLinksAreNotWrittenThroughAndTheNextNumberIsUsed)
 
     Game game(dir.path());
     game.tap(XK_F12);
-    ASSERT_TRUE(appears(dir.path() + "/screenshot001.png"));
     record(game, 0.5);
-    ASSERT_TRUE(appears(dir.path() + "/screenrec001.gif"));
     quit(game);
 
     EXPECT_TRUE(filesIn(elsewhere.path()).empty()) << "written through a link";
@@ -222,7 +134,7 @@ TEST(CaptureKeys, PlantedLinksAreNotWrittenThroughAndTheNextNumberIsUsed)
     const std::optional<Picture> shot = readPng(dir.path() + "/screenshot001.png");
     ASSERT_TRUE(shot.has_value());
     EXPECT_EQ(shot->width, 1280);
-    EXPECT_GE(gifPictures(contents(dir.path() + "/screenrec001.gif"), 1280, 720), 1);
+    EXPECT_GE(gifPictures(dir.path() + "/screenrec001.gif"), 1);
 }
 
 namespace {
@@ -309,15 +221,14 @@ TEST(CaptureKeys, ASecondRunInTheSameDirectoryKeepsTheFirstRunsFiles)
     const std::string shot0 = dir.path() + "/screenshot000.png";
     const std::string shot1 = dir.path() + "/screenshot001.png";
     const std::string rec0 = dir.path() + "/screenrec000.gif";
-    const std::string rec1 = dir.path() + "/screenrec001.gif";
     {
         Game first(dir.path());
         first.tap(XK_F12);
-        ASSERT_TRUE(appears(shot0));
         record(first, 0.5);
-        ASSERT_TRUE(appears(rec0));
         quit(first);
     }
+    ASSERT_EQ(filesIn(dir.path()),
+              (std::vector<std::string>{"screenrec000.gif", "screenshot000.png"}));
     const std::string firstShot = contents(shot0);
     const std::string firstRec = contents(rec0);
     {
@@ -326,11 +237,12 @@ TEST(CaptureKeys, ASecondRunInTheSameDirectoryKeepsTheFirstRunsFiles)
         sleepFor(0.3);
         second.release({XK_d});
         second.tap(XK_F12);
-        ASSERT_TRUE(appears(shot1));
         record(second, 0.5);
-        ASSERT_TRUE(appears(rec1));
         quit(second);
     }
+    ASSERT_EQ(filesIn(dir.path()),
+              (std::vector<std::string>{"screenrec000.gif", "screenrec001.gif", "screenshot000.png",
+                                        "screenshot001.png"}));
     EXPECT_EQ(contents(shot0), firstShot);
     EXPECT_EQ(contents(rec0), firstRec);
     EXPECT_NE(contents(shot1), firstShot);

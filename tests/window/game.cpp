@@ -225,7 +225,7 @@ void Game::release(const std::vector<unsigned long> &keysyms)
 void Game::tap(unsigned long keysym)
 {
     press({keysym});
-    sleepFor(0.1);
+    sleepFor(tapSeconds);
     release({keysym});
 }
 

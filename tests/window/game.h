@@ -41,7 +41,8 @@ class Game {
     // Keys go down (or up) together, in one batch of requests.
     void press(const std::vector<unsigned long> &keysyms);
     void release(const std::vector<unsigned long> &keysyms);
-    // Down long enough for one of the game's input polls to see it.
+    // Down long enough for one of the game's input polls to see it, even on
+    // a machine so busy that a frame comes late.
     void tap(unsigned long keysym);
     void focusElsewhere();
     void requestClose();
@@ -70,6 +71,9 @@ const char *windowsGame();
 // server: under Wine when windowsGame() names the Windows build.
 Process startGame(const std::string &executable, const std::vector<std::string> &environment,
                   const std::string &workdir, const std::function<void()> &inChild = {});
+
+// How long a tap holds its keys.
+constexpr double tapSeconds = 0.2;
 
 // Seconds on the monotonic clock.
 double now();

@@ -313,8 +313,7 @@ TEST_F(RealWindow, ACloseRequestEndsTheGameWithStatusZero)
 TEST(Installed, ShowsItsFirstFrameAndEndsOnEscapeWithStatusZero)
 {
     const char *installed = std::getenv("QUINDLE_INSTALLED");
-    if (installed == nullptr)
-        GTEST_SKIP() << "QUINDLE_INSTALLED is not set";
+    if (installed == nullptr) GTEST_SKIP() << "QUINDLE_INSTALLED is not set";
     TempDir dir;
     Game game(dir.path(), installed);
     const Picture picture = game.capture();

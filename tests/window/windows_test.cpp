@@ -2,7 +2,9 @@
 // names it (tests/windows/windows_test.sh); skipped otherwise.
 #include <gtest/gtest.h>
 
+#include "captures.h"
 #include "game.h"
+#include "gif.h"
 #include "x_server.h"
 
 // After gtest: Xlib's macros (None, Bool) clash with its names.
@@ -66,4 +68,30 @@ TEST(OnWindows, FramesArePacedByDeadlinesOnAHighResolutionTimer)
                            "(high-resolution waitable timer)"),
               std::string::npos)
         << end.out;
+}
+
+// Windows ends the process soon after telling its windows the session ends:
+// the recording is saved before that, whole.
+TEST(OnWindows, TheSessionsEndDuringARecordingSavesIt)
+{
+    if (windowsGame() == nullptr) GTEST_SKIP() << "QUINDLE_WINDOWS_EXE is not set";
+    TempDir dir;
+    Game game(dir.path());
+    const double started = ctrlF12(game);
+    sleepFor(2.0);
+    const double asked = now();
+    Process session("/usr/bin/wine", {"wineboot", "--end-session"},
+                    {"DISPLAY=" + testDisplay(), "WINEDEBUG=-all"});
+    const Finished end = game.finish(30);
+    const double ended = now();
+    EXPECT_TRUE(session.finish(30).exited);
+
+    EXPECT_TRUE(end.exited && end.status == 0) << end.out;
+    EXPECT_EQ(linesWith(end.out, "INFO: SYSTEM: " + recSaved).size(), 1u) << end.out;
+    const std::optional<Gif> gif = readGif(dir.path() + "/screenrec000.gif");
+    ASSERT_TRUE(gif.has_value());
+    EXPECT_TRUE(gif->endsAtItsTrailer);
+    EXPECT_EQ(gif->width, 1280);
+    EXPECT_GE(gif->seconds(), asked - started - 0.1);
+    EXPECT_LE(gif->seconds(), ended - started);
 }

@@ -42,8 +42,9 @@ windowsTests() {
 }
 check "the window, the first frame pixel for pixel, the keys and the score" windowsTests \
     'RealWindow.*:Edges/LeavingTheField.*'
-check "F12 and Ctrl+F12: captures created new, never overwriting, kept at exit" windowsTests \
-    'CaptureKeys.*:Endings/RecordingRunningAtTheEnd.*'
-check "no OpenGL 3.3: a message box, then status 1; frames paced by deadlines" windowsTests 'OnWindows.*'
+check "F12 and Ctrl+F12: captures created new, never overwriting, kept at exit, at true speed" \
+    windowsTests 'CaptureKeys.*:Endings/RecordingRunningAtTheEnd.*:Recording.PlaysBack*'
+check "no OpenGL 3.3: a message box, then status 1; frames paced by deadlines; the session's end" \
+    windowsTests 'OnWindows.*'
 
 summary windows

@@ -7,8 +7,6 @@
 // rest. A recording takes a picture every GIF_PICTURE_INTERVAL frames, each shown in the GIF for
 // as long as it was on the screen, so that it plays at the speed the game ran.
 
-#include <errno.h>
-
 #if defined(PLATFORM_WEB)
 #include <emscripten/emscripten.h>
 #endif
@@ -37,7 +35,6 @@ static CaptureRead captureReads[2] = {0};
 #endif
 
 static bool capturesReady = false;
-static int gifNumber = 0; // The next recording number to try
 
 static void InitCaptures(void)
 {
@@ -162,8 +159,7 @@ static void RecordGifFrame(void)
     if (((gifFrameCounter - 1) % GIF_PICTURE_INTERVAL) == 0) TakeFramePixels(CAPTURE_GIF_PICTURE);
 }
 
-// Start recording into the next screenrecNNN.gif, made now (a whole GIF from the start) so that
-// its number is the one announced
+// Start recording: the worker makes the next free screenrecNNN.gif once it holds a picture
 static void StartGifRecording(void)
 {
     InitCaptures();
@@ -171,14 +167,6 @@ static void StartGifRecording(void)
     Vector2 scale = GetWindowScaleDPI();
     job->width = (int)((float)CORE.Window.render.width * scale.x);
     job->height = (int)((float)CORE.Window.render.height * scale.y);
-    if (!CreateGifFile(&job->file, &gifNumber, job->width, job->height)) {
-        TRACELOG(LOG_WARNING, "SYSTEM: [%s] Animated GIF recording could not be started: %s",
-                 job->file.path, strerror(errno));
-        ReturnCaptureJob(job);
-        return;
-    }
-
-    TRACELOG(LOG_INFO, "SYSTEM: Start animated GIF recording: %s", GetFileName(job->file.path));
     SubmitCaptureJob(job);
     gifRecording = true;
     gifFrameCounter = 0;
@@ -192,9 +180,10 @@ static void FinishGifRecording(void)
     TellPageGifRecording(false);
 
     // The pictures already taken go first
+    double end = GetTime();
     CompleteCaptureReads(true);
     CaptureJob *job = ClaimCaptureJob(CAPTURE_GIF_FINISH, 0);
-    job->time = GetTime();
+    job->time = end;
     SubmitCaptureJob(job);
 }
 #endif

@@ -15,10 +15,10 @@
 // whole frame (3.5 MiB at 1280x720), so this bounds what captures can hold (28 MiB). A screenshot
 // or recording picture beyond it is not taken, and the log says so.
 #define CAPTURE_JOBS 8
+// Jobs without pixels (a recording's start and end) that can be on their way besides
+#define CAPTURE_CONTROL_JOBS 4
 
-// The GIF header, as the encoder writes it: GIF89a, the picture size, no global colour table, and
-// the extension that makes it loop.
-#define GIF_HEADER_SIZE 32
+// The byte that ends a GIF
 #define GIF_TRAILER 0x3B
 
 // Room for a capture file's path: the longest a path can be on Linux
@@ -33,7 +33,7 @@ typedef struct CaptureFile {
 
 typedef enum CaptureKind {
     CAPTURE_SCREENSHOT,  // pixels: saved as the next free screenshotNNN.png
-    CAPTURE_GIF_START,   // file: a recording's file, made with its header
+    CAPTURE_GIF_START,   // a recording of width x height starts
     CAPTURE_GIF_PICTURE, // pixels: the recording's next picture, taken at time
     CAPTURE_GIF_FINISH,  // the recording ends at time: its file is finished and closed
 } CaptureKind;
@@ -44,8 +44,7 @@ typedef struct CaptureJob {
     size_t capacity;       // Bytes pixels can hold, kept from one job to the next
     int width;
     int height;
-    double time;      // Seconds (GetTime()) when the frame was drawn, or the recording ended
-    CaptureFile file; // CAPTURE_GIF_START: the recording's file
+    double time; // Seconds (GetTime()) when the frame was drawn, or the recording ended
 } CaptureJob;
 
 // The capture worker (rcapture_worker.c). The functions but the worker's own are called from
@@ -53,9 +52,10 @@ typedef struct CaptureJob {
 
 // Captures go to folder; the worker thread starts with the first job handed over
 void InitCaptureWorker(const char *folder);
-// A free job with room for the pixels, or NULL when all CAPTURE_JOBS are on their way (a
+// A free job with room for the pixels, or NULL when CAPTURE_JOBS with pixels are on their way (a
 // screenshot or recording picture is then not taken: one warning for a screenshot, one for all
-// the pictures a recording misses). A job without pixels waits for a free one instead.
+// the pictures a recording misses). A job without pixels waits for a free one instead, which it
+// only has to when CAPTURE_CONTROL_JOBS are on their way.
 CaptureJob *ClaimCaptureJob(CaptureKind kind, size_t pixelBytes);
 // Hand a claimed job to the worker; it is done after every job handed over before it
 void SubmitCaptureJob(CaptureJob *job);
@@ -65,9 +65,6 @@ void ReturnCaptureJob(CaptureJob *job);
 void WaitForCaptures(void);
 // Do every job handed over, end the worker thread and free the jobs
 void CloseCaptureWorker(void);
-// The next free screenrecNNN.gif from *number on, made with the GIF header for the size; false
-// with errno, and the name it would have had in file->path
-bool CreateGifFile(CaptureFile *file, int *number, int width, int height);
 // Whether the recording being written had to stop (its file could not be written)
 bool CaptureRecordingStopped(void);
 

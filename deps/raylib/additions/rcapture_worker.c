@@ -3,7 +3,7 @@
 // Jobs are done one at a time, in the order the frame loop handed them over: screenshots are
 // encoded as PNG, recording pictures as GIF frames streamed into the recording's file. A picture
 // is shown in the GIF until the next one was taken, so it is written once the next one (or the
-// recording's end) is there. The jobs are a fixed set of CAPTURE_JOBS, each keeping its pixel
+// recording's end) is there. The jobs are a fixed set, each keeping its pixel
 // buffer for the next capture: what captures hold stays bounded however long a recording runs.
 
 #include <errno.h>
@@ -34,10 +34,14 @@
 
 typedef enum JobState { JOB_FREE, JOB_CLAIMED, JOB_QUEUED, JOB_WORKING } JobState;
 
+#define ALL_JOBS (CAPTURE_JOBS + CAPTURE_CONTROL_JOBS)
+
 static struct {
-    CaptureJob jobs[CAPTURE_JOBS];
-    JobState states[CAPTURE_JOBS];
-    int queue[CAPTURE_JOBS]; // Jobs handed over, the oldest at head
+    CaptureJob jobs[ALL_JOBS];
+    JobState states[ALL_JOBS];
+    bool withPixels[ALL_JOBS]; // Claimed for pixels
+    int pixelJobs;             // Jobs for pixels on their way: CAPTURE_JOBS at most
+    int queue[ALL_JOBS];       // Jobs handed over, the oldest at head
     int head;
     int queued;
     bool working;          // The worker is doing a job
@@ -57,17 +61,21 @@ static struct {
 // The recording being written: the worker's alone
 static struct {
     bool active;
-    CaptureFile file;
+    CaptureFile file; // Made once the encoder has written a whole picture
+    bool made;
+    unsigned char *unwritten; // What the encoder wrote before that
+    size_t unwrittenSize;
     MsfGifState encoder;
-    bool headerSkipped;
-    bool finishing;
+    int encoded;       // Pictures handed to the encoder
+    bool finishing;    // The encoder writes the end of the GIF
     int error;         // errno of the write that failed
-    CaptureJob *shown; // The newest picture, written once it is known how long it was shown
+    CaptureJob *shown; // The newest picture, encoded once it is known how long it was shown
     double start;      // When the first picture was taken
-    int written;       // Centiseconds of pictures written
+    int written;       // Centiseconds of pictures encoded
 } gif = {0};
 
 static int screenshotNumber = 0; // The worker's: the next screenshot number to try
+static int gifNumber = 0;        // ... and the next recording number
 
 #if defined(PLATFORM_WEB)
 #define Lock()
@@ -86,36 +94,20 @@ static int IndexOf(const CaptureJob *job)
     return (int)(job - worker.jobs);
 }
 
+// With the lock held
+static void MakeFree(int index)
+{
+    worker.states[index] = JOB_FREE;
+    if (worker.withPixels[index]) worker.pixelJobs--;
+    worker.withPixels[index] = false;
+}
+
 static void FreeJob(CaptureJob *job)
 {
     Lock();
-    worker.states[IndexOf(job)] = JOB_FREE;
+    MakeFree(IndexOf(job));
     Signal(jobDone);
     Unlock();
-}
-
-static size_t GifHeader(unsigned char *header, int width, int height)
-{
-    static const unsigned char layout[GIF_HEADER_SIZE] = {
-        'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0x70, 0, 0,
-        // Application extension: loop for ever
-        0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 0x03, 0x01, 0, 0,
-        0};
-    memcpy(header, layout, GIF_HEADER_SIZE);
-    header[6] = (unsigned char)(width & 0xFF);
-    header[7] = (unsigned char)((width >> 8) & 0xFF);
-    header[8] = (unsigned char)(height & 0xFF);
-    header[9] = (unsigned char)((height >> 8) & 0xFF);
-    return GIF_HEADER_SIZE;
-}
-
-bool CreateGifFile(CaptureFile *file, int *number, int width, int height)
-{
-    unsigned char start[GIF_HEADER_SIZE + 1];
-    size_t size = GifHeader(start, width, height);
-    start[size++] = GIF_TRAILER;
-    return CreateCaptureFile(file, "%s/screenrec%03i.gif", worker.folder, number, start, size,
-                             true);
 }
 
 // Encode the pixels as PNG into the next free screenshotNNN.png
@@ -149,42 +141,63 @@ static void SaveScreenshot(CaptureJob *job)
     RL_FREE(png);
 }
 
-// The encoder's writes: everything it writes goes in before the trailer, but the header, which
-// went into the file when it was made, and the encoder's own trailer at the end
+// The encoder's writes. The file is made once they hold a whole picture, so that it is never
+// seen without one; from then on they go in before its trailer, all but the encoder's own trailer
+// at the end.
 static size_t WriteGifBytes(const void *buffer, size_t size, size_t count, void *stream)
 {
     (void)stream;
     const unsigned char *bytes = buffer;
     size_t total = size * count;
-    if (!gif.headerSkipped) {
-        unsigned char header[GIF_HEADER_SIZE];
-        gif.headerSkipped = true;
-        if ((total == GifHeader(header, gif.encoder.width, gif.encoder.height)) &&
-            (memcmp(bytes, header, total) == 0))
-            return count;
-        gif.error = EINVAL; // never: the encoder writes the header GifHeader() makes
-        return 0;
-    }
     if (gif.finishing && (total > 0) && (bytes[total - 1] == GIF_TRAILER)) total--;
-    if (!InsertBeforeTrailer(&gif.file, bytes, total)) {
+    if (gif.made) {
+        if (InsertBeforeTrailer(&gif.file, bytes, total)) return count;
         gif.error = errno;
         return 0;
     }
+    unsigned char *grown = RL_REALLOC(gif.unwritten, gif.unwrittenSize + total + 1);
+    if (grown == NULL) return 0;
+    memcpy(grown + gif.unwrittenSize, bytes, total);
+    gif.unwritten = grown;
+    gif.unwrittenSize += total;
     return count;
 }
 
-// The recording cannot go on: what it holds is kept when it holds a picture
+// Make the file from what the encoder wrote, once that holds a whole picture: it writes each
+// picture when it is given the next one, or when the GIF ends
+static bool MakeFileOnceAPictureIsWritten(void)
+{
+    if (gif.made || ((gif.encoded < 2) && !gif.finishing)) return true;
+    gif.unwritten[gif.unwrittenSize++] = GIF_TRAILER;
+    gif.made = CreateCaptureFile(&gif.file, "%s/screenrec%03i.gif", worker.folder, &gifNumber,
+                                 gif.unwritten, gif.unwrittenSize, true);
+    if (!gif.made) gif.error = errno;
+    RL_FREE(gif.unwritten);
+    gif.unwritten = NULL;
+    gif.unwrittenSize = 0;
+    if (gif.made) {
+        const char *name = strrchr(gif.file.path, '/');
+        TRACELOG(LOG_INFO, "SYSTEM: Start animated GIF recording: %s",
+                 (name != NULL) ? name + 1 : gif.file.path);
+    }
+    return gif.made;
+}
+
+// The recording cannot go on: a file made is kept, with the pictures it holds
 static void StopRecording(const char *why)
 {
-    if (gif.file.size > GIF_HEADER_SIZE + 1) {
+    if (gif.made) {
         CloseCaptureFile(&gif.file);
         TRACELOG(LOG_WARNING, "SYSTEM: [%s] Animated GIF recording stopped early: %s",
                  gif.file.path, why);
-    } else {
-        DeleteCaptureFile(&gif.file);
+    } else if (gif.file.path[0] != '\0') {
         TRACELOG(LOG_WARNING, "SYSTEM: [%s] Animated GIF recording could not be saved: %s",
                  gif.file.path, why);
+    } else {
+        TRACELOG(LOG_WARNING, "SYSTEM: Animated GIF recording could not be saved: %s", why);
     }
+    RL_FREE(gif.unwritten);
+    gif.unwritten = NULL;
     if (gif.shown != NULL) FreeJob(gif.shown);
     gif.shown = NULL;
     gif.active = false;
@@ -213,16 +226,20 @@ static bool EncodeShownPicture(double until)
     // The rows come bottom up: a negative pitch reads them top down
     int encoded = msf_gif_frame_to_file(&gif.encoder, picture->pixels, delay, GIF_BIT_DEPTH,
                                         -picture->width * 4);
+    gif.encoded++;
     gif.shown = NULL;
     FreeJob(picture);
-    return encoded != 0;
+    return (encoded != 0) && MakeFileOnceAPictureIsWritten();
 }
 
 static void StartRecording(CaptureJob *job)
 {
     gif.active = true;
-    gif.file = job->file;
-    gif.headerSkipped = false;
+    gif.made = false;
+    gif.file.path[0] = '\0';
+    gif.unwritten = NULL;
+    gif.unwrittenSize = 0;
+    gif.encoded = 0;
     gif.finishing = false;
     gif.error = 0;
     gif.shown = NULL;
@@ -256,7 +273,7 @@ static void FinishRecording(CaptureJob *job)
     }
     bool encoded = EncodeShownPicture(job->time);
     gif.finishing = true;
-    if (!encoded || !msf_gif_end_to_file(&gif.encoder)) {
+    if (!encoded || !msf_gif_end_to_file(&gif.encoder) || !MakeFileOnceAPictureIsWritten()) {
         StopRecording(EncoderError());
         return;
     }
@@ -297,7 +314,7 @@ static void *RunWorker(void *unused)
             Wait(workToDo);
         if (worker.queued == 0) break;
         CaptureJob *job = &worker.jobs[worker.queue[worker.head]];
-        worker.head = (worker.head + 1) % CAPTURE_JOBS;
+        worker.head = (worker.head + 1) % ALL_JOBS;
         worker.queued--;
         worker.states[IndexOf(job)] = JOB_WORKING;
         worker.working = true;
@@ -306,7 +323,7 @@ static void *RunWorker(void *unused)
         bool done = DoJob(job);
 
         Lock();
-        if (done) worker.states[IndexOf(job)] = JOB_FREE;
+        if (done) MakeFree(IndexOf(job));
         worker.working = false;
         Signal(jobDone);
     }
@@ -318,6 +335,9 @@ static void *RunWorker(void *unused)
 void InitCaptureWorker(const char *folder)
 {
     snprintf(worker.folder, sizeof(worker.folder), "%s", folder);
+    screenshotNumber = 0;
+    gifNumber = 0;
+    worker.picturesMissed = false;
 #if !defined(PLATFORM_WEB)
     pthread_mutex_init(&worker.lock, NULL);
     pthread_cond_init(&worker.workToDo, NULL);
@@ -332,12 +352,17 @@ CaptureJob *ClaimCaptureJob(CaptureKind kind, size_t pixelBytes)
     CaptureJob *job = NULL;
     Lock();
     for (;;) {
-        for (int i = 0; (i < CAPTURE_JOBS) && (job == NULL); i++)
+        bool room = (pixelBytes == 0) || (worker.pixelJobs < CAPTURE_JOBS);
+        for (int i = 0; room && (i < ALL_JOBS) && (job == NULL); i++)
             if (worker.states[i] == JOB_FREE) job = &worker.jobs[i];
         if ((job != NULL) || (pixelBytes > 0) || !worker.threaded) break;
         Wait(jobDone);
     }
-    if (job != NULL) worker.states[IndexOf(job)] = JOB_CLAIMED;
+    if (job != NULL) {
+        worker.states[IndexOf(job)] = JOB_CLAIMED;
+        worker.withPixels[IndexOf(job)] = (pixelBytes > 0);
+        if (pixelBytes > 0) worker.pixelJobs++;
+    }
     Unlock();
 
     if ((job != NULL) && (job->capacity < pixelBytes)) {
@@ -374,7 +399,7 @@ void SubmitCaptureJob(CaptureJob *job)
     }
     Lock();
     worker.states[IndexOf(job)] = JOB_QUEUED;
-    worker.queue[(worker.head + worker.queued) % CAPTURE_JOBS] = IndexOf(job);
+    worker.queue[(worker.head + worker.queued) % ALL_JOBS] = IndexOf(job);
     worker.queued++;
     Signal(workToDo);
     Unlock();
@@ -409,11 +434,11 @@ void CloseCaptureWorker(void)
 #endif
     if (gif.shown != NULL) FreeJob(gif.shown);
     gif.shown = NULL;
-    for (int i = 0; i < CAPTURE_JOBS; i++) {
+    for (int i = 0; i < ALL_JOBS; i++) {
         RL_FREE(worker.jobs[i].pixels);
         worker.jobs[i].pixels = NULL;
         worker.jobs[i].capacity = 0;
-        worker.states[i] = JOB_FREE;
+        MakeFree(i);
     }
     worker.threaded = false;
     worker.stopping = false;

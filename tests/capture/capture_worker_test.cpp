@@ -1,0 +1,233 @@
+// The capture worker of Quindle's raylib on its own, without a window: jobs
+// taken and handed over on this thread are done on the worker's, in order;
+// no more than CAPTURE_JOBS are on their way at once; a recording's delays add
+// up to the time it was taken over, and its file is a whole GIF after every
+// picture. The test command runs it under ThreadSanitizer too.
+#include <cmath>
+#include <cstdarg>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "gif.h"
+#include "picture.h"
+#include "raylib.h"
+
+extern "C" {
+#include "rcapture.h"
+}
+
+namespace {
+
+constexpr int width = 64;
+constexpr int height = 36;
+
+std::mutex logLock;
+std::vector<std::string> logLines;
+
+void keepLog(int level, const char *text, va_list args)
+{
+    char line[1024];
+    std::vsnprintf(line, sizeof line, text, args);
+    const std::lock_guard<std::mutex> hold(logLock);
+    logLines.push_back(std::string(level == LOG_WARNING ? "WARNING: " : "INFO: ") + line);
+}
+
+std::vector<std::string> logged(const std::string &text)
+{
+    const std::lock_guard<std::mutex> hold(logLock);
+    std::vector<std::string> found;
+    for (const std::string &line : logLines)
+        if (line.find(text) != std::string::npos) found.push_back(line);
+    return found;
+}
+
+// A frame as OpenGL reads it (bottom row first): the background with a blue
+// mark in the top row at column `mark`.
+void drawFrame(CaptureJob *job, int mark)
+{
+    job->width = width;
+    job->height = height;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool blue = y == height - 1 && x == mark;
+            unsigned char *pixel = job->pixels + (y * width + x) * 4;
+            pixel[0] = blue ? 0x00 : 0xF5;
+            pixel[1] = blue ? 0x79 : 0xF5;
+            pixel[2] = blue ? 0xF1 : 0xF5;
+            pixel[3] = 255;
+        }
+}
+
+// The column of the blue mark in the top row of a picture, -1 if none.
+int markOf(const Picture &picture)
+{
+    for (int x = 0; x < picture.width; ++x)
+        if (picture.at(x, 0) == squareBlue) return x;
+    return -1;
+}
+
+class CaptureWorker : public testing::Test {
+  protected:
+    void SetUp() override
+    {
+        SetTraceLogCallback(keepLog);
+        logLines.clear();
+        InitCaptureWorker(dir_.c_str());
+    }
+    void TearDown() override
+    {
+        CloseCaptureWorker();
+        SetTraceLogCallback(nullptr);
+        std::filesystem::remove_all(dir_);
+    }
+
+    std::string path(const std::string &name) const { return dir_ + "/" + name; }
+
+    void startRecording()
+    {
+        CaptureJob *job = ClaimCaptureJob(CAPTURE_GIF_START, 0);
+        job->width = width;
+        job->height = height;
+        SubmitCaptureJob(job);
+    }
+
+    void picture(double time, int mark)
+    {
+        CaptureJob *job = ClaimCaptureJob(CAPTURE_GIF_PICTURE, width * height * 4);
+        ASSERT_NE(job, nullptr);
+        drawFrame(job, mark);
+        job->time = time;
+        SubmitCaptureJob(job);
+    }
+
+    void finishRecording(double time)
+    {
+        CaptureJob *job = ClaimCaptureJob(CAPTURE_GIF_FINISH, 0);
+        job->time = time;
+        SubmitCaptureJob(job);
+    }
+
+  private:
+    std::string dir_ = [] {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "quindle-worker-XXXXXX").string();
+        return std::string(mkdtemp(pattern.data()));
+    }();
+};
+
+} // namespace
+
+TEST_F(CaptureWorker, HoldsAtMostCaptureJobsSaysOnceWhatIsLeftOutAndSavesTheRestInOrder)
+{
+    std::vector<CaptureJob *> taken;
+    for (int i = 0; i < CAPTURE_JOBS; ++i) {
+        taken.push_back(ClaimCaptureJob(CAPTURE_SCREENSHOT, width * height * 4));
+        ASSERT_NE(taken.back(), nullptr) << i;
+    }
+    EXPECT_EQ(ClaimCaptureJob(CAPTURE_SCREENSHOT, width * height * 4), nullptr);
+    // A recording still starts and ends at once: it needs no pixels
+    CaptureJob *start = ClaimCaptureJob(CAPTURE_GIF_START, 0);
+    ASSERT_NE(start, nullptr);
+    ReturnCaptureJob(start);
+    EXPECT_EQ(ClaimCaptureJob(CAPTURE_GIF_PICTURE, width * height * 4), nullptr);
+    EXPECT_EQ(ClaimCaptureJob(CAPTURE_GIF_PICTURE, width * height * 4), nullptr);
+    EXPECT_EQ(logged("WARNING: SYSTEM: Screenshot not taken").size(), 1u);
+    EXPECT_EQ(logged("WARNING: SYSTEM: Animated GIF recording falls behind").size(), 1u);
+    EXPECT_EQ(logged("WARNING: ").size(), 2u);
+
+    for (int i = 0; i < CAPTURE_JOBS; ++i) {
+        drawFrame(taken[static_cast<size_t>(i)], i * 3);
+        SubmitCaptureJob(taken[static_cast<size_t>(i)]);
+    }
+    WaitForCaptures();
+    for (int i = 0; i < CAPTURE_JOBS; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "screenshot%03d.png", i);
+        const std::optional<Picture> png = readPng(path(name));
+        ASSERT_TRUE(png.has_value()) << name;
+        EXPECT_EQ(png->width, width);
+        EXPECT_EQ(markOf(*png), i * 3) << name << " is not the frame handed over as " << i;
+    }
+    EXPECT_EQ(logged("Screenshot taken successfully").size(), static_cast<size_t>(CAPTURE_JOBS));
+}
+
+namespace {
+
+struct Timing {
+    const char *name;
+    std::vector<double> pictures; // when each was taken, in seconds
+    double end;
+    std::vector<int> delays; // centiseconds
+};
+
+void PrintTo(const Timing &timing, std::ostream *os)
+{
+    *os << timing.name;
+}
+
+class RecordingDelays : public CaptureWorker, public testing::WithParamInterface<Timing> {};
+
+} // namespace
+
+TEST_P(RecordingDelays, AreHowLongEachPictureWasShownAndAddUpToTheTimeRecorded)
+{
+    startRecording();
+    for (size_t i = 0; i < GetParam().pictures.size(); ++i)
+        picture(100 + GetParam().pictures[i], static_cast<int>(i));
+    finishRecording(100 + GetParam().end);
+    WaitForCaptures();
+
+    const std::optional<Gif> gif = readGif(path("screenrec000.gif"));
+    ASSERT_TRUE(gif.has_value());
+    EXPECT_TRUE(gif->endsAtItsTrailer);
+    EXPECT_EQ(gif->delays, GetParam().delays);
+    EXPECT_NEAR(gif->seconds(), GetParam().end - GetParam().pictures.front(), 0.015);
+    for (size_t i = 0; i < gif->pictures.size(); ++i)
+        EXPECT_EQ(markOf(gif->pictures[i]), static_cast<int>(i));
+    EXPECT_EQ(logged(": screenrec000.gif").size(), 1u);
+    EXPECT_EQ(logged("INFO: SYSTEM: Finish animated GIF recording").size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timings, RecordingDelays,
+    testing::Values(
+        // Every fifth frame at 60 frames a second: 8.33 cs, the remainder carried
+        Timing{"twelve_a_second",
+               {0, 1 / 12.0, 2 / 12.0, 3 / 12.0, 4 / 12.0, 5 / 12.0, 6 / 12.0},
+               7 / 12.0,
+               {8, 9, 8, 8, 9, 8, 8}},
+        // The game stood still for 3 s: the picture before stays that long
+        Timing{"a_stall", {0, 0.1, 3.1, 3.2}, 3.3, {10, 300, 10, 10}},
+        // Viewers show delays under 2 cs as 10 cs: 2 at least, taken from the next
+        Timing{"too_close_together", {0, 0.004, 0.1}, 0.2, {2, 8, 10}}),
+    [](const testing::TestParamInfo<Timing> &p) { return std::string(p.param.name); });
+
+TEST_F(CaptureWorker, ARecordingsFileIsAWholeGifAfterEveryPictureWritten)
+{
+    startRecording();
+    // A picture is written once the next one says how long it was shown, and
+    // the file is made with the first one written.
+    for (int i = 0; i < 6; ++i) {
+        picture(i / 12.0, i);
+        WaitForCaptures();
+        const int written = i - 1;
+        if (written < 1) {
+            EXPECT_FALSE(std::filesystem::exists(path("screenrec000.gif"))) << i;
+            continue;
+        }
+        const std::optional<Gif> gif = readGif(path("screenrec000.gif"));
+        ASSERT_TRUE(gif.has_value()) << i;
+        EXPECT_TRUE(gif->endsAtItsTrailer) << i;
+        EXPECT_EQ(gif->pictures.size(), static_cast<size_t>(written));
+    }
+    finishRecording(0.5);
+    WaitForCaptures();
+    const std::optional<Gif> gif = readGif(path("screenrec000.gif"));
+    ASSERT_TRUE(gif.has_value());
+    EXPECT_EQ(gif->pictures.size(), 6u);
+}
