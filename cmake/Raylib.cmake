@@ -21,6 +21,10 @@ file(GLOB QUINDLE_RAYLIB_PATCHES "${_raylib_dir}/patches/*.patch")
 list(SORT QUINDLE_RAYLIB_PATCHES)
 file(GLOB QUINDLE_RAYLIB_ADDITIONS "${_raylib_dir}/additions/*")
 list(SORT QUINDLE_RAYLIB_ADDITIONS)
+# An edited addition or patch makes the next build configure again, and so
+# build the raylib it asks for.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${QUINDLE_RAYLIB_PATCHES} ${QUINDLE_RAYLIB_ADDITIONS})
 
 if(EMSCRIPTEN)
   # The browser build: raylib's web platform, OpenGL ES 2 on WebGL 1, GLFW

@@ -4,11 +4,13 @@
 // up to the time it was taken over, and its file is a whole GIF after every
 // picture. The test command runs it under ThreadSanitizer too.
 #include <cmath>
+#include <csignal>
 #include <cstdarg>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -230,4 +232,68 @@ TEST_F(CaptureWorker, ARecordingsFileIsAWholeGifAfterEveryPictureWritten)
     const std::optional<Gif> gif = readGif(path("screenrec000.gif"));
     ASSERT_TRUE(gif.has_value());
     EXPECT_EQ(gif->pictures.size(), 6u);
+}
+
+TEST_F(CaptureWorker, ARecordingThatCannotBeWrittenStopsWithAWarningAndTheNextStartsAfresh)
+{
+    const std::string later = path("later"); // a folder that is not there yet
+    CloseCaptureWorker();
+    InitCaptureWorker(later.c_str());
+
+    startRecording();
+    for (int i = 0; i < 3; ++i)
+        picture(i / 12.0, i);
+    WaitForCaptures();
+    EXPECT_TRUE(CaptureRecordingStopped());
+    const std::vector<std::string> warnings = logged("WARNING: ");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("later/screenrec000.gif] Animated GIF recording could not be saved: "
+                               "No such file or directory"),
+              std::string::npos)
+        << warnings[0];
+
+    std::filesystem::create_directory(later);
+    startRecording();
+    EXPECT_FALSE(CaptureRecordingStopped());
+    for (int i = 0; i < 3; ++i)
+        picture(1 + i / 12.0, i);
+    finishRecording(1.25);
+    WaitForCaptures();
+    EXPECT_FALSE(CaptureRecordingStopped());
+    const std::optional<Gif> gif = readGif(later + "/screenrec000.gif");
+    ASSERT_TRUE(gif.has_value());
+    EXPECT_EQ(gif->pictures.size(), 3u);
+}
+
+// As on a full disk: writes that fail part of the way
+TEST_F(CaptureWorker, ARecordingWhoseFileCannotGrowKeepsItsPicturesWhole)
+{
+    startRecording();
+    for (int i = 0; i < 4; ++i)
+        picture(i / 12.0, i);
+    WaitForCaptures();
+    const std::string file = path("screenrec000.gif");
+    const auto size = static_cast<rlim_t>(std::filesystem::file_size(file));
+
+    const auto noSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    const rlimit limit{size + 10, before.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    picture(4 / 12.0, 4);
+    WaitForCaptures();
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, noSignal);
+
+    EXPECT_TRUE(CaptureRecordingStopped());
+    const std::vector<std::string> warnings = logged("WARNING: ");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("Animated GIF recording stopped early: File too large"),
+              std::string::npos)
+        << warnings[0];
+    EXPECT_EQ(std::filesystem::file_size(file), size) << "cut back to the pictures it held";
+    const std::optional<Gif> gif = readGif(file);
+    ASSERT_TRUE(gif.has_value());
+    EXPECT_TRUE(gif->endsAtItsTrailer);
+    EXPECT_EQ(gif->pictures.size(), 2u);
 }

@@ -44,9 +44,10 @@ static struct {
     int queue[ALL_JOBS];       // Jobs handed over, the oldest at head
     int head;
     int queued;
-    bool working;          // The worker is doing a job
-    bool recordingStopped; // Told by the worker, read by the frame loop
-    bool threaded;         // Jobs are done by the worker thread, not when handed over
+    bool working;         // The worker is doing a job
+    int recordingsHanded; // Recordings the frame loop started
+    int recordingStopped; // The one the worker had to stop (counted as they are started)
+    bool threaded;        // Jobs are done by the worker thread, not when handed over
     bool stopping;
     bool picturesMissed; // The recording handed over last missed a picture (warned once)
     char folder[CAPTURE_PATH_SIZE];
@@ -69,6 +70,7 @@ static struct {
     int encoded;       // Pictures handed to the encoder
     bool finishing;    // The encoder writes the end of the GIF
     int error;         // errno of the write that failed
+    int serial;        // Which recording, counted as they are started
     CaptureJob *shown; // The newest picture, encoded once it is known how long it was shown
     double start;      // When the first picture was taken
     int written;       // Centiseconds of pictures encoded
@@ -202,7 +204,7 @@ static void StopRecording(const char *why)
     gif.shown = NULL;
     gif.active = false;
     Lock();
-    worker.recordingStopped = true;
+    worker.recordingStopped = gif.serial;
     Unlock();
 }
 
@@ -234,6 +236,7 @@ static bool EncodeShownPicture(double until)
 
 static void StartRecording(CaptureJob *job)
 {
+    gif.serial++;
     gif.active = true;
     gif.made = false;
     gif.file.path[0] = '\0';
@@ -251,7 +254,9 @@ static void StartRecording(CaptureJob *job)
 // Returns whether the job is done with; the newest picture is kept until the next one
 static bool AddPicture(CaptureJob *job)
 {
-    if (!gif.active) return true;
+    // A window resized while recording: the GIF keeps its size, the picture is left out
+    if (!gif.active || (job->width != gif.encoder.width) || (job->height != gif.encoder.height))
+        return true;
     if (gif.shown == NULL)
         gif.start = job->time;
     else if (!EncodeShownPicture(job->time)) {
@@ -393,6 +398,11 @@ CaptureJob *ClaimCaptureJob(CaptureKind kind, size_t pixelBytes)
 
 void SubmitCaptureJob(CaptureJob *job)
 {
+    if (job->kind == CAPTURE_GIF_START) {
+        Lock();
+        worker.recordingsHanded++;
+        Unlock();
+    }
     if (!worker.threaded) {
         if (DoJob(job)) ReturnCaptureJob(job);
         return;
@@ -442,14 +452,15 @@ void CloseCaptureWorker(void)
     }
     worker.threaded = false;
     worker.stopping = false;
-    worker.recordingStopped = false;
+    worker.recordingsHanded = 0;
+    worker.recordingStopped = 0;
+    gif.serial = 0;
 }
 
 bool CaptureRecordingStopped(void)
 {
     Lock();
-    bool stopped = worker.recordingStopped;
-    worker.recordingStopped = false;
+    bool stopped = (worker.recordingStopped == worker.recordingsHanded);
     Unlock();
     return stopped;
 }
