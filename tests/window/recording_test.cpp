@@ -91,6 +91,22 @@ INSTANTIATE_TEST_SUITE_P(Signals, ASignalDuringARecording,
                              return std::string(p.param.name);
                          });
 
+// As a player expects of a program that does not end at the first Ctrl+C.
+TEST(Signals, ASecondSignalEndsTheGameAtOnce)
+{
+    if (windowsGame() != nullptr) GTEST_SKIP() << "signals are the POSIX close requests";
+    TempDir dir;
+    Game game(dir.path());
+    // Both come while the game is stopped: it takes SIGHUP first (the lower
+    // number), and SIGINT once its handler for SIGHUP has returned.
+    kill(game.pid(), SIGSTOP);
+    kill(game.pid(), SIGINT);
+    kill(game.pid(), SIGHUP);
+    kill(game.pid(), SIGCONT);
+    const Finished end = game.finish(10);
+    EXPECT_EQ(end.signal, SIGINT) << end.out;
+}
+
 TEST(Recording, AGameKilledWhileRecordingLeavesAWholeGifOfTheSecondsBeforeTheKill)
 {
     TempDir dir;
