@@ -70,6 +70,16 @@ def late_in(frames_ns, windows_ns):
     return late
 
 
+def ctrl_f12(keyboard):
+    """Left Ctrl + F12; returns when F12 went down, as the X server has it."""
+    keyboard.key("Control_L", True)
+    down = keyboard.key("F12", True)
+    time.sleep(0.06)
+    keyboard.key("F12", False)
+    keyboard.key("Control_L", False)
+    return down
+
+
 def run(program, env, keyboard, xdotool, workdir):
     """Plays the scenario on `program`; returns its figures."""
     for name in os.listdir(workdir):
@@ -97,20 +107,12 @@ def run(program, env, keyboard, xdotool, workdir):
         time.sleep(1 - 0.06)
     time.sleep(1)
 
-    keyboard.key("Control_L", True)
-    started = keyboard.key("F12", True)
-    time.sleep(0.06)
-    keyboard.key("F12", False)
-    keyboard.key("Control_L", False)
+    started = ctrl_f12(keyboard)
     time.sleep(MEMORY_FROM_S - 0.06)
     memory_from = resident_kib(process.pid)
     time.sleep(RECORDING_S - MEMORY_FROM_S)
     memory_to = resident_kib(process.pid)
-    keyboard.key("Control_L", True)
-    stopped = keyboard.key("F12", True)
-    time.sleep(0.06)
-    keyboard.key("F12", False)
-    keyboard.key("Control_L", False)
+    stopped = ctrl_f12(keyboard)
     time.sleep(3)
 
     xdotool("windowfocus", "--sync", window, "keydown", "Escape", "sleep", "0.1", "keyup", "Escape")

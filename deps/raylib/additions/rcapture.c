@@ -70,12 +70,20 @@ static void CompleteCaptureReads(bool all)
 #endif
 }
 
+// The size of what captures take: the drawing area in the framebuffer's own pixels
+static void CaptureSize(int *width, int *height)
+{
+    Vector2 scale = GetWindowScaleDPI();
+    *width = (int)((float)CORE.Window.render.width * scale.x);
+    *height = (int)((float)CORE.Window.render.height * scale.y);
+}
+
 // Take what the back buffer holds now for a capture of the given kind
 static void TakeFramePixels(CaptureKind kind)
 {
-    Vector2 scale = GetWindowScaleDPI();
-    int width = (int)((float)CORE.Window.render.width * scale.x);
-    int height = (int)((float)CORE.Window.render.height * scale.y);
+    int width = 0;
+    int height = 0;
+    CaptureSize(&width, &height);
     size_t size = (size_t)width * (size_t)height * 4;
 
     CaptureJob *job = ClaimCaptureJob(kind, size);
@@ -164,9 +172,7 @@ static void StartGifRecording(void)
 {
     InitCaptures();
     CaptureJob *job = ClaimCaptureJob(CAPTURE_GIF_START, 0);
-    Vector2 scale = GetWindowScaleDPI();
-    job->width = (int)((float)CORE.Window.render.width * scale.x);
-    job->height = (int)((float)CORE.Window.render.height * scale.y);
+    CaptureSize(&job->width, &job->height);
     SubmitCaptureJob(job);
     gifRecording = true;
     gifFrameCounter = 0;

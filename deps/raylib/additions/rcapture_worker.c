@@ -32,13 +32,11 @@
 #define GIF_SHORTEST_DELAY 2
 #define GIF_LONGEST_DELAY 65535
 
-typedef enum JobState { JOB_FREE, JOB_CLAIMED, JOB_QUEUED, JOB_WORKING } JobState;
-
 #define ALL_JOBS (CAPTURE_JOBS + CAPTURE_CONTROL_JOBS)
 
 static struct {
     CaptureJob jobs[ALL_JOBS];
-    JobState states[ALL_JOBS];
+    bool taken[ALL_JOBS];      // Claimed, waiting or with the worker
     bool withPixels[ALL_JOBS]; // Claimed for pixels
     int pixelJobs;             // Jobs for pixels on their way: CAPTURE_JOBS at most
     int queue[ALL_JOBS];       // Jobs handed over, the oldest at head
@@ -99,7 +97,7 @@ static int IndexOf(const CaptureJob *job)
 // With the lock held
 static void MakeFree(int index)
 {
-    worker.states[index] = JOB_FREE;
+    worker.taken[index] = false;
     if (worker.withPixels[index]) worker.pixelJobs--;
     worker.withPixels[index] = false;
 }
@@ -321,7 +319,6 @@ static void *RunWorker(void *unused)
         CaptureJob *job = &worker.jobs[worker.queue[worker.head]];
         worker.head = (worker.head + 1) % ALL_JOBS;
         worker.queued--;
-        worker.states[IndexOf(job)] = JOB_WORKING;
         worker.working = true;
         Unlock();
 
@@ -359,12 +356,12 @@ CaptureJob *ClaimCaptureJob(CaptureKind kind, size_t pixelBytes)
     for (;;) {
         bool room = (pixelBytes == 0) || (worker.pixelJobs < CAPTURE_JOBS);
         for (int i = 0; room && (i < ALL_JOBS) && (job == NULL); i++)
-            if (worker.states[i] == JOB_FREE) job = &worker.jobs[i];
+            if (!worker.taken[i]) job = &worker.jobs[i];
         if ((job != NULL) || (pixelBytes > 0) || !worker.threaded) break;
         Wait(jobDone);
     }
     if (job != NULL) {
-        worker.states[IndexOf(job)] = JOB_CLAIMED;
+        worker.taken[IndexOf(job)] = true;
         worker.withPixels[IndexOf(job)] = (pixelBytes > 0);
         if (pixelBytes > 0) worker.pixelJobs++;
     }
@@ -408,7 +405,6 @@ void SubmitCaptureJob(CaptureJob *job)
         return;
     }
     Lock();
-    worker.states[IndexOf(job)] = JOB_QUEUED;
     worker.queue[(worker.head + worker.queued) % ALL_JOBS] = IndexOf(job);
     worker.queued++;
     Signal(workToDo);
