@@ -18,11 +18,12 @@ after(async () => {
   server?.close();
 });
 
-// Held long enough for one of the game's frames to see it.
+// Held long enough for one of the game's frames to see it, even on a machine
+// so busy that a frame comes late (as the window tests' taps are).
 async function tap(page, key, modifier) {
   if (modifier) await page.keyboard.down(modifier);
   await page.keyboard.down(key);
-  await page.waitForTimeout(100);
+  await page.waitForTimeout(200);
   await page.keyboard.up(key);
   if (modifier) await page.keyboard.up(modifier);
 }
