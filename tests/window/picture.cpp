@@ -161,7 +161,9 @@ std::string squareMismatch(const Picture &picture, int x, int y)
             }
         }
     }
-    if (blue == 0) return "no blue pixel at all";
+    // Wholly on the block, the square shows nowhere: the block is drawn over it.
+    const bool underTheBlock = insideBlock(x, y) && insideBlock(x + 49, y + 49);
+    if (blue == 0 && !underTheBlock) return "no blue pixel at all";
     return "";
 }
 
