@@ -2,7 +2,7 @@
 # Builds everything (installing what is missing) and runs every test: the
 # game's tests against its real raylib build, the headless tests again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the tests of the game's
-# threads (the capture worker, signals) under ThreadSanitizer, the packaging
+# threads (the capture worker) under ThreadSanitizer, the packaging
 # test, the Windows build played under Wine, and the browser tests of the web
 # build.
 set -euo pipefail
