@@ -7,6 +7,10 @@
 # game and raylib are optimised for size together at link time with
 # emscripten's small allocator, and the file system, which the game never
 # uses (captures are downloads), is left out.
+#
+# Captures are encoded in a Web Worker that runs the same quindle.js and
+# quindle.wasm without the game's loop (web/capture-worker.js): nothing more to
+# download, and the same encoders as on the desktop.
 
 if(NOT EXISTS "$ENV{EM_CLOSURE_COMPILER}")
   message(FATAL_ERROR "the web build needs the Closure Compiler: run `npm ci` in web/ "
@@ -20,7 +24,7 @@ target_link_options(quindle PRIVATE
   --closure 1
   -sASYNCIFY
   -sASYNCIFY_IGNORE_INDIRECT=1
-  -sENVIRONMENT=web
+  -sENVIRONMENT=web,worker
   -sALLOW_MEMORY_GROWTH=1
   -sMALLOC=emmalloc
   -sFILESYSTEM=0
@@ -28,3 +32,32 @@ target_link_options(quindle PRIVATE
   -sMAX_WEBGL_VERSION=1)
 
 configure_file(web/index.html "${CMAKE_CURRENT_BINARY_DIR}/index.html" COPYONLY)
+configure_file(web/capture-worker.js "${CMAKE_CURRENT_BINARY_DIR}/capture-worker.js" COPYONLY)
+
+# The zip web game portals take: index.html at its root, all it loads beside it.
+set(QUINDLE_WEB_ZIP "quindle-${PROJECT_VERSION}-web.zip")
+set(_zip_files index.html quindle.js quindle.wasm capture-worker.js
+               licenses/COPYRIGHT.txt licenses/LICENSE.txt licenses/raylib-LICENSE.txt)
+set(_stage "${CMAKE_CURRENT_BINARY_DIR}/web-zip")
+string(TIMESTAMP _zip_time "%Y-%m-%d %H:%M:%S" UTC) # SOURCE_DATE_EPOCH when set
+add_custom_command(
+  OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/${QUINDLE_WEB_ZIP}"
+  COMMAND "${CMAKE_COMMAND}" -E rm -rf "${_stage}"
+  COMMAND "${CMAKE_COMMAND}" -E make_directory "${_stage}/licenses"
+  COMMAND "${CMAKE_COMMAND}" -E copy index.html quindle.js quindle.wasm capture-worker.js
+          "${_stage}"
+  COMMAND "${CMAKE_COMMAND}" -E copy "${PROJECT_SOURCE_DIR}/packaging/copyright"
+          "${_stage}/licenses/COPYRIGHT.txt"
+  COMMAND "${CMAKE_COMMAND}" -E copy "${PROJECT_SOURCE_DIR}/LICENSE" "${_stage}/licenses/LICENSE.txt"
+  COMMAND "${CMAKE_COMMAND}" -E copy "${QUINDLE_RAYLIB_LICENSES}/raylib/LICENSE"
+          "${_stage}/licenses/raylib-LICENSE.txt"
+  COMMAND "${CMAKE_COMMAND}" -E chdir "${_stage}" "${CMAKE_COMMAND}" -E tar cf
+          "${CMAKE_CURRENT_BINARY_DIR}/${QUINDLE_WEB_ZIP}" --format=zip "--mtime=${_zip_time}"
+          ${_zip_files}
+  DEPENDS quindle "${CMAKE_CURRENT_BINARY_DIR}/index.html"
+          "${CMAKE_CURRENT_BINARY_DIR}/capture-worker.js"
+          "${PROJECT_SOURCE_DIR}/packaging/copyright" "${PROJECT_SOURCE_DIR}/LICENSE"
+  WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+  COMMENT "Zipping the web build for web game portals: ${QUINDLE_WEB_ZIP}"
+  VERBATIM)
+add_custom_target(web-zip ALL DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/${QUINDLE_WEB_ZIP}")

@@ -109,3 +109,101 @@ TEST(FramePace, AFrameLateByLessThanAFrameKeepsTheGrid)
     for (size_t i = 1; i < deadlines.size(); ++i)
         EXPECT_EQ(deadlines[i], deadlines[0] + static_cast<long long>(i) * frame) << "frame " << i;
 }
+
+namespace {
+
+constexpr long long second = 1000000000;
+
+// The browser's side: animation frames every `period`, each off by up to
+// `jitter` either way, and none while the tab is hidden.
+struct Display {
+    const char *name;
+    long long period;
+    long long jitter;
+    long long hiddenFrom = -1; // the tab hidden from then ...
+    long long hiddenTo = -1;   // ... until then
+};
+
+// Runs the game for ten seconds against `display`, each frame's work taking
+// 2 ms, and returns when each frame was shown (the animation frame it took).
+std::vector<long long> showFrames(const Display &display)
+{
+    std::mt19937 random(11);
+    std::uniform_int_distribution<long long> jitter(-display.jitter, display.jitter);
+    long long grid = 0; // the display's next refresh
+    // The first animation frame after a request made at `clock`
+    auto nextAnimationFrame = [&](long long clock) {
+        for (;;) {
+            long long time = grid + jitter(random);
+            grid += display.period;
+            bool hidden = time >= display.hiddenFrom && time < display.hiddenTo;
+            if (time > clock && !hidden) return time;
+        }
+    };
+    std::vector<long long> shown;
+    long long clock = 0, deadline = 0;
+    int anchored = 0;
+    while (clock < 10 * second) {
+        clock += 2000000;
+        const long long due = AnimationFramePaceDeadline(deadline, anchored, clock, frame);
+        long long time = 0;
+        do
+            time = nextAnimationFrame(clock);
+        while (!AnimationFrameIsDue(time, due, frame));
+        deadline = (due < 0) ? time : due;
+        anchored = 1;
+        clock = time;
+        shown.push_back(time);
+    }
+    return shown;
+}
+
+long long framesBetween(const std::vector<long long> &shown, long long from, long long to)
+{
+    long long count = 0;
+    for (long long time : shown)
+        count += (time >= from && time < to) ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+TEST(FramePace, InTheBrowserSixtyFramesASecondOnEveryDisplay)
+{
+    const Display displays[] = {
+        {"60 Hz", frame, 0},
+        {"60 Hz, timestamps off by up to 2 ms", frame, 2000000},
+        {"75 Hz", second / 75, 0},
+        {"120 Hz", second / 120, 0},
+        {"144 Hz, timestamps off by up to 1 ms", second / 144, 1000000},
+        {"240 Hz", second / 240, 0},
+    };
+    for (const Display &display : displays) {
+        const std::vector<long long> shown = showFrames(display);
+        // 60 a second once anchored: the first frame shows at the first animation frame
+        EXPECT_NEAR(static_cast<double>(framesBetween(shown, second, 9 * second)), 480.0, 1.0)
+            << display.name;
+        // Never faster than 60 a second over any second
+        for (long long from = 0; from < 9 * second; from += second / 10)
+            EXPECT_LE(framesBetween(shown, from, from + second), 61) << display.name;
+    }
+}
+
+TEST(FramePace, InTheBrowserOneFramePerAnimationFrameOnASixtyHertzDisplay)
+{
+    const std::vector<long long> shown = showFrames({"60 Hz, jitter", frame, 2000000});
+    for (size_t i = 1; i < shown.size(); ++i)
+        ASSERT_LT(shown[i] - shown[i - 1], frame + 4000001)
+            << "an animation frame was skipped at " << i;
+}
+
+TEST(FramePace, InTheBrowserAHiddenTabStopsTheGameWhichGoesOnWithoutCatchingUp)
+{
+    const std::vector<long long> shown =
+        showFrames({"60 Hz, hidden from 3 s to 6 s", frame, 0, 3 * second, 6 * second});
+    EXPECT_EQ(framesBetween(shown, 3 * second, 6 * second), 0);
+    // Shown again: 60 a second from there, not the three seconds it missed
+    EXPECT_NEAR(static_cast<double>(framesBetween(shown, 6 * second, 7 * second)), 60.0, 1.0);
+    EXPECT_NEAR(static_cast<double>(framesBetween(shown, 6 * second, 6 * second + second / 10)),
+                6.0, 1.0);
+}

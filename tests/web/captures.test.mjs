@@ -4,7 +4,7 @@ import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import { PNG } from "pngjs";
-import { capture, launchBrowser, openGame, same, serve } from "./harness.mjs";
+import { capture, gifDelays, launchBrowser, openGame, same, serve } from "./harness.mjs";
 
 let server, url, browser;
 
@@ -107,6 +107,57 @@ describe("captures in the browser", () => {
     assert.equal(await focused(page), "canvas");
 
     assert.deepEqual(errorsIn(game.messages), []);
+    await page.close();
+  });
+
+  test("a recording plays back at the speed the game ran", async () => {
+    const game = await openGame(browser, url);
+    const { page } = game;
+    // Started and stopped from the page itself, timed by its own clock.
+    const [recording, recorded] = await Promise.all([
+      downloadOf(page, async () => {}),
+      page.evaluate(async () => {
+        const record = document.getElementById("record");
+        const start = performance.now();
+        record.click();
+        await new Promise((done) => setTimeout(done, 4000));
+        const stop = performance.now();
+        record.click();
+        return (stop - start) / 1000;
+      }),
+    ]);
+    assertIsAWholeGif(recording.bytes);
+    const delays = gifDelays(recording.bytes);
+    const played = delays.reduce((sum, delay) => sum + delay, 0) / 100;
+    assert.ok(Math.abs(played - recorded) <= 0.02 * recorded,
+      `plays ${played.toFixed(2)} s for ${recorded.toFixed(2)} s recorded`);
+    assert.ok(delays.length / recorded >= 10, `${delays.length} pictures in ${recorded.toFixed(2)} s`);
+    assert.deepEqual(errorsIn(game.messages), []);
+    await page.close();
+  });
+
+  test("leaving the page while a recording runs asks first; dismissed, the recording goes on", async () => {
+    const game = await openGame(browser, url);
+    const { page } = game;
+    const asked = [];
+    page.on("dialog", async (dialog) => {
+      asked.push(dialog.type());
+      await dialog.dismiss();
+    });
+    await page.click("#record");
+    await page.waitForFunction(() => document.getElementById("record").textContent === "Stop");
+    // Headless Chromium asks on leaving for another page, not on closing the tab.
+    await assert.rejects(page.goto("about:blank"), /ERR_ABORTED/, "the page was left");
+    assert.deepEqual(asked, ["beforeunload"]);
+    await page.waitForTimeout(1000);
+    assert.equal(await page.textContent("#record"), "Stop");
+    const recording = await downloadOf(page, () => page.click("#record"));
+    assertIsAWholeGif(recording.bytes);
+    assert.ok(gifDelays(recording.bytes).length >= 10, "the recording went on while the page asked");
+
+    // Not recording: the page is left without asking.
+    await page.goto("about:blank");
+    assert.deepEqual(asked, ["beforeunload"]);
     await page.close();
   });
 });

@@ -1,10 +1,12 @@
-// What the browser tests stand on: a static server for the web build, Debian's
+// What the browser tests stand on: a static server for the web build as web
+// game portals get it (its zip, unzipped), Debian's
 // Chromium driven by Playwright, pictures of the canvas, and the numbers read
 // from them glyph by glyph against raylib's own default font.
 import { spawn, execFileSync } from "node:child_process";
 import { createServer } from "node:http";
-import { readFile } from "node:fs/promises";
-import { readFileSync } from "node:fs";
+import { mkdtemp, readFile } from "node:fs/promises";
+import { readdirSync, readFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { extname, join, normalize, resolve } from "node:path";
 import { chromium } from "playwright-core";
 import { PNG } from "pngjs";
@@ -22,12 +24,22 @@ export const colours = {
 
 const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm" };
 
-// Serves the web build on 127.0.0.1, on a free port.
+// The zip the web build makes for web game portals, unzipped into a new folder.
+export async function unzipWebBuild() {
+  const zips = readdirSync(webBuild).filter((name) => /^quindle-.*-web\.zip$/.test(name));
+  if (zips.length !== 1) throw new Error(`expected one quindle-<version>-web.zip in ${webBuild}, found ${zips}`);
+  const folder = await mkdtemp(join(tmpdir(), "quindle-web-"));
+  execFileSync("cmake", ["-E", "tar", "xf", join(webBuild, zips[0])], { cwd: folder });
+  return folder;
+}
+
+// Serves the unzipped web build on 127.0.0.1, on a free port.
 export async function serve() {
+  const site = await unzipWebBuild();
   const server = createServer(async (request, response) => {
     const path = new URL(request.url, "http://127.0.0.1").pathname;
-    const file = normalize(join(webBuild, path === "/" ? "index.html" : path));
-    if (!file.startsWith(webBuild)) {
+    const file = normalize(join(site, path === "/" ? "index.html" : path));
+    if (!file.startsWith(site)) {
       response.writeHead(403).end();
       return;
     }
@@ -60,9 +72,10 @@ export async function launchBrowser() {
 }
 
 // Opens the game's page and waits for its first frame; `messages` collects
-// what the page logs.
-export async function openGame(browser, url) {
+// what the page logs. `initScript` runs in the page before the game loads.
+export async function openGame(browser, url, initScript) {
   const page = await browser.newPage({ viewport: { width: 1400, height: 900 }, deviceScaleFactor: 1 });
+  if (initScript) await page.addInitScript(initScript);
   const messages = [];
   page.on("console", (message) => messages.push({ type: message.type(), text: message.text() }));
   page.on("pageerror", (error) => messages.push({ type: "pageerror", text: String(error) }));
@@ -185,4 +198,69 @@ export function look(pic) {
     return text === null ? null : Number(text);
   };
   return { score: number(50), x: number(150), y: number(250), square: { minX, minY, maxX, maxY } };
+}
+
+// An init script that stands in for the browser's animation frames before the
+// game loads: at `hz` a second when given (a display faster than headless
+// Chromium's 60 Hz, which its flags do not change), and held back while
+// `window.hideTab(true)` says the tab is hidden, as a hidden tab's are.
+// `window.animationFrames` counts those the page was given.
+export function animationFrames(hz) {
+  return {
+    content: `(() => {
+      const browserFrame = window.requestAnimationFrame.bind(window);
+      const period = ${hz ? 1000 / hz : 0};
+      let next = performance.now(), hidden = false, held = [];
+      window.animationFrames = 0;
+      const give = (callback, time) => {
+        if (hidden) return held.push(callback);
+        window.animationFrames++;
+        callback(time);
+      };
+      const request = period
+        ? (callback) => {
+            next = Math.max(next + period, performance.now());
+            setTimeout(() => give(callback, performance.now()), next - performance.now());
+          }
+        : (callback) => browserFrame((time) => give(callback, time));
+      window.requestAnimationFrame = (callback) => { request(callback); return 0; };
+      window.hideTab = (hide) => {
+        hidden = hide;
+        if (!hide) held.splice(0).forEach(request);
+      };
+    })();`,
+  };
+}
+
+// The frames the game has drawn so far and the page's clock, read together.
+export function framesDrawn(page) {
+  return page.evaluate(() => ({ frames: Module._FramesPaced(), time: performance.now() }));
+}
+
+// The delays of a GIF's pictures, in centiseconds, walking its blocks.
+export function gifDelays(bytes) {
+  const delays = [];
+  let i = 13;
+  if (bytes[10] & 0x80) i += 3 << ((bytes[10] & 7) + 1);
+  const skipSubBlocks = () => {
+    while (bytes[i] !== 0) i += bytes[i] + 1;
+    i++;
+  };
+  for (;;) {
+    const block = bytes[i++];
+    if (block === 0x3b) return delays;
+    if (block === 0x21) {
+      if (bytes[i] === 0xf9) delays.push(bytes[i + 3] | (bytes[i + 4] << 8));
+      i++;
+      skipSubBlocks();
+    } else if (block === 0x2c) {
+      const flags = bytes[i + 8];
+      i += 9;
+      if (flags & 0x80) i += 3 << ((flags & 7) + 1);
+      i++; // the LZW code size
+      skipSubBlocks();
+    } else {
+      throw new Error(`not a GIF block at ${i - 1}: ${block}`);
+    }
+  }
 }

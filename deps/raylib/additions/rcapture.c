@@ -13,13 +13,8 @@
 
 #include "rcapture.h"
 
-#if defined(PLATFORM_WEB)
-// In the browser the pictures are encoded in the frame loop itself: fewer of them
-#define GIF_PICTURE_INTERVAL 10
-#else
 // 12 pictures a second at 60 frames a second
 #define GIF_PICTURE_INTERVAL 5
-#endif
 
 #if defined(GRAPHICS_API_OPENGL_33)
 // A frame's pixels on their way from OpenGL to a capture job
@@ -202,8 +197,9 @@ static void UpdateCaptureKeys(void)
 #if !defined(PLATFORM_WEB)
     bool capture = IsKeyPressed(KEY_F12);
 #else
-    // Key events arrive while WindowShouldClose() sleeps, after the poll has copied the key state,
-    // so IsKeyPressed() never sees F12 here: a press is F12 down now and not at the last check
+    // Key events arrive while the game waits for its animation frame, before the poll, which
+    // copies them into the previous key state too, so IsKeyPressed() never sees F12 here: a press
+    // is F12 down now and not at the last check
     static bool f12WasDown = false;
     bool capture = IsKeyDown(KEY_F12) && !f12WasDown;
     f12WasDown = IsKeyDown(KEY_F12);

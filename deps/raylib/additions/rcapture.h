@@ -2,8 +2,8 @@
 //
 // The frame loop (rcapture.c, part of rcore.c) only takes a frame's pixels and hands them over
 // as a capture job. One worker thread (rcapture_worker.c) encodes the jobs and writes their files
-// (rcapture_files.c) one after another, in the order they were handed over. In the browser there
-// is no thread: each job is done when it is handed over.
+// (rcapture_files.c) one after another, in the order they were handed over. In the browser the
+// worker is a Web Worker (rcapture_web.c, rcapture_web_worker.js).
 
 #ifndef RCAPTURE_H
 #define RCAPTURE_H
@@ -67,6 +67,15 @@ void WaitForCaptures(void);
 void CloseCaptureWorker(void);
 // Whether the recording being written had to stop (its file could not be written)
 bool CaptureRecordingStopped(void);
+
+#if defined(PLATFORM_WEB)
+// The page's side of the browser's capture worker (rcapture_web.c). Start the Web Worker: false
+// when the browser has none
+bool StartWebCaptureWorker(void);
+// Hand a job over to it: `job` is the page's index for it, said back when done (-1: not said)
+void PostCaptureJob(int job, int kind, int width, int height, double time,
+                    const unsigned char *pixels, int pixelBytes);
+#endif
 
 // Capture files (rcapture_files.c): never overwritten, never written through a link, never
 // seen empty or half written; in the browser, downloads.

@@ -7,7 +7,7 @@
 // GIF grows by inserting before its trailer, so that it is a whole GIF at every moment.
 //
 // In the browser, files written would stay in the page's memory: each is offered to the player
-// as a download, under the same name, once it is closed.
+// as a download, under the same name, once it is closed (the page does that: rcapture_web.c).
 
 #define _GNU_SOURCE // O_TMPFILE, linkat()
 
@@ -22,23 +22,14 @@
 
 #include <emscripten/emscripten.h>
 
+// Files are made in the browser's capture worker: the page, which can offer a download, is handed
+// the bytes (rcapture_web.c)
 static void Download(const char *name, const unsigned char *data, long long size)
 {
     EM_ASM(
         {
-            var name = UTF8ToString($0);
-            var type = name.slice(-4) == ".gif" ? "image/gif" : "image/png";
-            var link = document.createElement("a");
-            link.href = URL.createObjectURL(new Blob([HEAPU8.slice($1, $1 + $2)], {
-                type:
-                    type
-            }));
-            link.download = name;
-            document.body.appendChild(link);
-            link.click();
-            document.body.removeChild(link);
-            setTimeout(
-                function() { URL.revokeObjectURL(link.href); }, 60000);
+            var bytes = HEAPU8.slice($1, $1 + $2);
+            postMessage({"download" : UTF8ToString($0), "bytes" : bytes}, [bytes.buffer]);
         },
         name, data, (int)size);
 }

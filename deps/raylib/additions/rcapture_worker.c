@@ -5,6 +5,10 @@
 // is shown in the GIF until the next one was taken, so it is written once the next one (or the
 // recording's end) is there. The jobs are a fixed set, each keeping its pixel
 // buffer for the next capture: what captures hold stays bounded however long a recording runs.
+//
+// In the browser the worker is a Web Worker running the game's own code without its loop: the page
+// keeps the jobs' bound here and hands each job over as a message (rcapture_web.c), and a job with
+// pixels is free again once the Web Worker says it is done; there each job is done as it arrives.
 
 #include <errno.h>
 #include <math.h>
@@ -22,7 +26,9 @@
 
 #include "external/msf_gif.h"
 
-#if !defined(PLATFORM_WEB)
+#if defined(PLATFORM_WEB)
+#include <emscripten/emscripten.h>
+#else
 #include <pthread.h>
 #endif
 
@@ -340,7 +346,11 @@ void InitCaptureWorker(const char *folder)
     screenshotNumber = 0;
     gifNumber = 0;
     worker.picturesMissed = false;
-#if !defined(PLATFORM_WEB)
+#if defined(PLATFORM_WEB)
+    worker.threaded = StartWebCaptureWorker();
+    if (!worker.threaded)
+        TRACELOG(LOG_WARNING, "SYSTEM: Captures are not available: the browser has no Web Worker");
+#else
     pthread_mutex_init(&worker.lock, NULL);
     pthread_cond_init(&worker.workToDo, NULL);
     pthread_cond_init(&worker.jobDone, NULL);
@@ -400,6 +410,18 @@ void SubmitCaptureJob(CaptureJob *job)
         worker.recordingsHanded++;
         Unlock();
     }
+#if defined(PLATFORM_WEB)
+    int index = IndexOf(job);
+    if (worker.threaded) {
+        // A job without pixels is not bound: free at once (the Web Worker does jobs in order)
+        PostCaptureJob(worker.withPixels[index] ? index : -1, job->kind, job->width, job->height,
+                       job->time, worker.withPixels[index] ? job->pixels : NULL,
+                       worker.withPixels[index] ? job->width * job->height * 4 : 0);
+        if (!worker.withPixels[index]) MakeFree(index);
+    } else {
+        MakeFree(index);
+    }
+#else
     if (!worker.threaded) {
         if (DoJob(job)) ReturnCaptureJob(job);
         return;
@@ -409,6 +431,7 @@ void SubmitCaptureJob(CaptureJob *job)
     worker.queued++;
     Signal(workToDo);
     Unlock();
+#endif
 }
 
 void ReturnCaptureJob(CaptureJob *job)
@@ -460,3 +483,36 @@ bool CaptureRecordingStopped(void)
     Unlock();
     return stopped;
 }
+
+#if defined(PLATFORM_WEB)
+// From the Web Worker: the page's job `index` is done (-1: a job without pixels), and the
+// recording it last had to stop
+EMSCRIPTEN_KEEPALIVE void CaptureJobDone(int index, int recordingStopped)
+{
+    if (index >= 0) MakeFree(index);
+    worker.recordingStopped = recordingStopped;
+}
+
+// In the Web Worker: the page's next job arrives (rcapture_web.c), claimed here, and its pixels, if
+// any, are copied to the address returned
+static CaptureJob *received = NULL;
+
+EMSCRIPTEN_KEEPALIVE unsigned char *ReceiveCaptureJob(int kind, int width, int height, double time,
+                                                      int pixelBytes)
+{
+    received = ClaimCaptureJob((CaptureKind)kind, (size_t)pixelBytes);
+    if (received == NULL) return NULL;
+    received->width = width;
+    received->height = height;
+    received->time = time;
+    return received->pixels;
+}
+
+// Do the job received; returns the recording the worker last had to stop
+EMSCRIPTEN_KEEPALIVE int DoReceivedCaptureJob(void)
+{
+    if ((received != NULL) && DoJob(received)) ReturnCaptureJob(received);
+    received = NULL;
+    return worker.recordingStopped;
+}
+#endif

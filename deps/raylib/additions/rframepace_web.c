@@ -1,0 +1,53 @@
+// rframepace_web: frame pacing in the browser, by the browser's animation frames.
+//
+// The game's own loop waits here (in WindowShouldClose(), through Asyncify) for the browser's next
+// animation frame at or after its absolute deadline, so that it draws once per display refresh at
+// 60 Hz and exactly 60 times a second on faster displays (rframepace.h). While the tab is hidden
+// the browser stops animation frames and the game waits; shown again, it re-anchors instead of
+// catching up.
+
+#include <emscripten/emscripten.h>
+
+#include "rframepace.h"
+
+// The time of the browser's next animation frame, in milliseconds on the performance.now() clock
+EM_ASYNC_JS(double, NextAnimationFrame, (void),
+            { return await new Promise(function(resolve) { requestAnimationFrame(resolve); }); });
+
+static long long Nanoseconds(double milliseconds)
+{
+    return (long long)(milliseconds * 1e6 + 0.5);
+}
+
+static unsigned int framesPaced = 0;
+
+// Frames the game has drawn: for the page, and for timing the pace
+EMSCRIPTEN_KEEPALIVE unsigned int FramesPaced(void)
+{
+    return framesPaced;
+}
+
+// Wait for the animation frame this frame shows at; 1 waited, 0 no target frame time
+int WaitFrameDeadlineWeb(double target)
+{
+    static long long deadline = 0;
+    static int anchored = 0;
+
+    framesPaced++;
+    if (target <= 0) {
+        anchored = 0;
+        NextAnimationFrame(); // The browser shows what was drawn once the game lets go
+        return 0;
+    }
+
+    long long frame = Nanoseconds(target * 1000.0);
+    long long due =
+        AnimationFramePaceDeadline(deadline, anchored, Nanoseconds(emscripten_get_now()), frame);
+    long long time = 0;
+    do
+        time = Nanoseconds(NextAnimationFrame());
+    while (!AnimationFrameIsDue(time, due, frame));
+    deadline = (due < 0) ? time : due;
+    anchored = 1;
+    return 1;
+}
