@@ -14,7 +14,7 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { brotliCompressSync, constants, gzipSync } from "node:zlib";
 import {
-  animationFrames, framesDrawn, gifDelays, launchBrowser, openGame, serve, unzipWebBuild,
+  animationFrames, gifDelays, launchBrowser, openGame, recordFor, serve, unzipWebBuild,
 } from "../tests/web/harness.mjs";
 
 let failed = false;
@@ -110,15 +110,7 @@ try {
   const record = await lateFrames(page, async () => {
     [recording, recorded] = await Promise.all([
       page.waitForEvent("download", { timeout: 30000 }),
-      page.evaluate(async () => {
-        const button = document.getElementById("record");
-        const start = performance.now();
-        button.click();
-        await new Promise((done) => setTimeout(done, 10000));
-        const stop = performance.now();
-        button.click();
-        return (stop - start) / 1000;
-      }),
+      recordFor(page, 10),
     ]);
   });
   const delays = gifDelays(readFileSync(await recording.path()));

@@ -4,7 +4,7 @@ import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import { PNG } from "pngjs";
-import { capture, gifDelays, launchBrowser, openGame, same, serve } from "./harness.mjs";
+import { capture, gifDelays, launchBrowser, openGame, recordFor, same, serve } from "./harness.mjs";
 
 let server, url, browser;
 
@@ -116,15 +116,7 @@ describe("captures in the browser", () => {
     // Started and stopped from the page itself, timed by its own clock.
     const [recording, recorded] = await Promise.all([
       downloadOf(page, async () => {}),
-      page.evaluate(async () => {
-        const record = document.getElementById("record");
-        const start = performance.now();
-        record.click();
-        await new Promise((done) => setTimeout(done, 4000));
-        const stop = performance.now();
-        record.click();
-        return (stop - start) / 1000;
-      }),
+      recordFor(page, 4),
     ]);
     assertIsAWholeGif(recording.bytes);
     const delays = gifDelays(recording.bytes);

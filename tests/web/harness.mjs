@@ -264,3 +264,17 @@ export function gifDelays(bytes) {
     }
   }
 }
+
+// Records for `seconds` with the page's Record button, timed by the page's own
+// clock; returns the seconds between the two clicks.
+export function recordFor(page, seconds) {
+  return page.evaluate(async (ms) => {
+    const button = document.getElementById("record");
+    const start = performance.now();
+    button.click();
+    await new Promise((done) => setTimeout(done, ms));
+    const stop = performance.now();
+    button.click();
+    return (stop - start) / 1000;
+  }, seconds * 1000);
+}
