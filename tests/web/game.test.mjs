@@ -21,9 +21,11 @@ after(async () => {
 });
 
 // Holds keys, looking at the canvas until `done` says so or `seconds` pass;
-// checks in every look that the shown corner is the drawn square's.
+// checks in every look that the shown corner is the drawn square's. The looks
+// come with the times just before the keys went down and just after they went up.
 async function hold(game, keys, seconds, done = () => false) {
   const looks = [];
+  looks.downAt = Date.now();
   for (const key of keys) await game.page.keyboard.down(key);
   const end = Date.now() + seconds * 1000;
   while (Date.now() < end) {
@@ -37,6 +39,7 @@ async function hold(game, keys, seconds, done = () => false) {
     if (done(seen)) break;
   }
   for (const key of keys) await game.page.keyboard.up(key);
+  looks.upAt = Date.now();
   return looks;
 }
 
@@ -72,7 +75,8 @@ describe("Quindle in the browser", () => {
       assert.equal(seen.y, 300);
     }
     for (let i = 1; i < looks.length; i++) assert.ok(looks[i].x >= looks[i - 1].x, "never backwards");
-    const seconds = (looks.at(-1).time - looks[0].time) / 1000 + 0.4;
+    // The keys were held at most this long, give or take the frame that saw them
+    const seconds = (looks.upAt - looks.downAt) / 1000 + 0.05;
     assert.ok(last.x > 650, "D moved the square");
     assert.ok(last.x - 650 <= 3 * (60 * seconds + 2), `moved ${last.x - 650} px in about ${seconds} s`);
     await game.page.close();
