@@ -14,7 +14,7 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { brotliCompressSync, constants, gzipSync } from "node:zlib";
 import {
-  animationFrames, gifDelays, launchBrowser, openGame, recordFor, serve, unzipWebBuild,
+  animationFrames, gifDelays, launchBrowser, openGame, recordFor, serve,
 } from "../tests/web/harness.mjs";
 
 let failed = false;
@@ -24,7 +24,7 @@ function budget(pass, text) {
 }
 
 const budgetKiB = 60;
-const site = await unzipWebBuild();
+const { server, url, site } = await serve();
 const files = ["index.html", "quindle.js", "quindle.wasm", "capture-worker.js"];
 const kb = (bytes) => (bytes / 1024).toFixed(1).padStart(8);
 let raw = 0, gzip = 0, brotli = 0;
@@ -39,7 +39,6 @@ for (const file of files) {
 console.log(`${"total".padEnd(18)}${kb(raw)}${kb(gzip)}${kb(brotli)}`);
 
 const runs = Number(process.argv[2] ?? 5);
-const { server, url } = await serve();
 const browser = await launchBrowser();
 
 // Game frames a second over `seconds`, read in the page's animation frames.

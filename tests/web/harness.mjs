@@ -5,7 +5,7 @@
 import { spawn, execFileSync } from "node:child_process";
 import { createServer } from "node:http";
 import { mkdtemp, readFile } from "node:fs/promises";
-import { readdirSync, readFileSync } from "node:fs";
+import { readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { extname, join, normalize, resolve } from "node:path";
 import { chromium } from "playwright-core";
@@ -25,7 +25,7 @@ export const colours = {
 const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm" };
 
 // The zip the web build makes for web game portals, unzipped into a new folder.
-export async function unzipWebBuild() {
+async function unzipWebBuild() {
   const zips = readdirSync(webBuild).filter((name) => /^quindle-.*-web\.zip$/.test(name));
   if (zips.length !== 1) throw new Error(`expected one quindle-<version>-web.zip in ${webBuild}, found ${zips}`);
   const folder = await mkdtemp(join(tmpdir(), "quindle-web-"));
@@ -33,7 +33,8 @@ export async function unzipWebBuild() {
   return folder;
 }
 
-// Serves the unzipped web build on 127.0.0.1, on a free port.
+// Serves the unzipped web build on 127.0.0.1, on a free port; `site` is its
+// folder, removed when the server closes.
 export async function serve() {
   const site = await unzipWebBuild();
   const server = createServer(async (request, response) => {
@@ -51,8 +52,9 @@ export async function serve() {
       response.writeHead(404).end();
     }
   });
+  server.on("close", () => rmSync(site, { recursive: true, force: true }));
   await new Promise((done) => server.listen(0, "127.0.0.1", done));
-  return { server, url: `http://127.0.0.1:${server.address().port}/` };
+  return { server, url: `http://127.0.0.1:${server.address().port}/`, site };
 }
 
 export async function launchBrowser() {
