@@ -53,6 +53,12 @@ endforeach()
 install(FILES "${_man}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
 install(FILES "${_changelog}" packaging/copyright DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/quindle")
 
+# CPack dates the package's files from SOURCE_DATE_EPOCH in its own
+# environment: the one this build was configured with.
+set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_BINARY_DIR}/CPackSourceDateEpoch.cmake")
+file(WRITE "${CPACK_PROJECT_CONFIG_FILE}"
+     "set(ENV{SOURCE_DATE_EPOCH} \"${QUINDLE_SOURCE_DATE_EPOCH}\")\n")
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quindle)
 set(CPACK_PACKAGE_VENDOR "The Quindle developers")

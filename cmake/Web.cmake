@@ -35,11 +35,9 @@ configure_file(web/index.html "${CMAKE_CURRENT_BINARY_DIR}/index.html" COPYONLY)
 configure_file(web/capture-worker.js "${CMAKE_CURRENT_BINARY_DIR}/capture-worker.js" COPYONLY)
 
 # The zip web game portals take: index.html at its root, all it loads beside it.
+find_program(QUINDLE_PYTHON python3 REQUIRED)
 set(QUINDLE_WEB_ZIP "quindle-${PROJECT_VERSION}-web.zip")
-set(_zip_files index.html quindle.js quindle.wasm capture-worker.js
-               licenses/COPYRIGHT.txt licenses/LICENSE.txt licenses/raylib-LICENSE.txt)
 set(_stage "${CMAKE_CURRENT_BINARY_DIR}/web-zip")
-string(TIMESTAMP _zip_time "%Y-%m-%d %H:%M:%S" UTC) # SOURCE_DATE_EPOCH when set
 add_custom_command(
   OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/${QUINDLE_WEB_ZIP}"
   COMMAND "${CMAKE_COMMAND}" -E rm -rf "${_stage}"
@@ -51,11 +49,10 @@ add_custom_command(
   COMMAND "${CMAKE_COMMAND}" -E copy "${PROJECT_SOURCE_DIR}/LICENSE" "${_stage}/licenses/LICENSE.txt"
   COMMAND "${CMAKE_COMMAND}" -E copy "${QUINDLE_RAYLIB_LICENSES}/raylib/LICENSE"
           "${_stage}/licenses/raylib-LICENSE.txt"
-  COMMAND "${CMAKE_COMMAND}" -E chdir "${_stage}" "${CMAKE_COMMAND}" -E tar cf
-          "${CMAKE_CURRENT_BINARY_DIR}/${QUINDLE_WEB_ZIP}" --format=zip "--mtime=${_zip_time}"
-          ${_zip_files}
+  COMMAND "${QUINDLE_PYTHON}" "${PROJECT_SOURCE_DIR}/packaging/make_zip.py"
+          "${QUINDLE_WEB_ZIP}" "${QUINDLE_SOURCE_DATE_EPOCH}" "${_stage}"
   DEPENDS quindle "${CMAKE_CURRENT_BINARY_DIR}/index.html"
-          "${CMAKE_CURRENT_BINARY_DIR}/capture-worker.js"
+          "${CMAKE_CURRENT_BINARY_DIR}/capture-worker.js" "${PROJECT_SOURCE_DIR}/packaging/make_zip.py"
           "${PROJECT_SOURCE_DIR}/packaging/copyright" "${PROJECT_SOURCE_DIR}/LICENSE"
   WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
   COMMENT "Zipping the web build for web game portals: ${QUINDLE_WEB_ZIP}"

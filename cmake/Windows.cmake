@@ -1,11 +1,16 @@
 # The Windows build (cross-compiled with mingw-w64, cmake/mingw-w64.cmake):
 # quindle.exe as a static GUI program with its icon and version information,
-# and the zip players download: quindle-<version>-win64.zip with the game, a
-# README for players and the licences.
+# and the zip players download, which the build makes:
+# quindle-<version>-win64.zip with the game, a README for players and the
+# licences.
 
 set_target_properties(quindle PROPERTIES WIN32_EXECUTABLE ON)
 # No DLL beside Windows' own: libstdc++, libgcc and winpthread linked in.
 target_link_options(quindle PRIVATE -static)
+# The linker writes SOURCE_DATE_EPOCH as the executable's time stamp, in place
+# of the time it runs.
+set_target_properties(quindle PROPERTIES CXX_LINKER_LAUNCHER
+  "${CMAKE_COMMAND};-E;env;SOURCE_DATE_EPOCH=${QUINDLE_SOURCE_DATE_EPOCH}")
 
 # The icon, drawn by make_icon on the build machine (it needs only zlib).
 find_program(QUINDLE_HOST_CXX NAMES c++ g++ REQUIRED)
@@ -47,10 +52,22 @@ install(FILES "${QUINDLE_RAYLIB_LICENSES}/glfw/LICENSE.md" DESTINATION licenses
 install(FILES /usr/share/doc/mingw-w64-common/copyright DESTINATION licenses
         RENAME mingw-w64-runtime-COPYRIGHT.txt)
 
-set(CPACK_GENERATOR ZIP)
-set(CPACK_PACKAGE_NAME quindle)
-set(CPACK_PACKAGE_VENDOR "The Quindle developers")
-set(CPACK_PACKAGE_FILE_NAME "quindle-${PROJECT_VERSION}-win64")
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
-set(CPACK_STRIP_FILES ON)
-include(CPack)
+# The zip: what `cmake --install` puts in a folder of the zip's name,
+# stripped, zipped the same way every time. strip writes the executable's time
+# stamp again: SOURCE_DATE_EPOCH too.
+find_program(QUINDLE_PYTHON python3 REQUIRED)
+set(QUINDLE_WIN64_ZIP "quindle-${PROJECT_VERSION}-win64")
+set(_stage "${CMAKE_CURRENT_BINARY_DIR}/win64-zip")
+add_custom_command(
+  OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/${QUINDLE_WIN64_ZIP}.zip"
+  COMMAND "${CMAKE_COMMAND}" -E rm -rf "${_stage}"
+  COMMAND "${CMAKE_COMMAND}" -E env "SOURCE_DATE_EPOCH=${QUINDLE_SOURCE_DATE_EPOCH}"
+          "${CMAKE_COMMAND}" --install . --prefix "${_stage}/${QUINDLE_WIN64_ZIP}" --strip
+  COMMAND "${QUINDLE_PYTHON}" "${PROJECT_SOURCE_DIR}/packaging/make_zip.py"
+          "${QUINDLE_WIN64_ZIP}.zip" "${QUINDLE_SOURCE_DATE_EPOCH}" "${_stage}"
+  DEPENDS quindle "${CMAKE_CURRENT_BINARY_DIR}/README.txt" "${PROJECT_SOURCE_DIR}/LICENSE"
+          "${PROJECT_SOURCE_DIR}/packaging/copyright" "${PROJECT_SOURCE_DIR}/packaging/make_zip.py"
+  WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+  COMMENT "Zipping the game for players: ${QUINDLE_WIN64_ZIP}.zip"
+  VERBATIM)
+add_custom_target(win64-zip ALL DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/${QUINDLE_WIN64_ZIP}.zip")

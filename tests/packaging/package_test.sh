@@ -59,6 +59,19 @@ filesAndModes() {
 }
 check "its files, owned by root, with their modes" filesAndModes
 
+# Every entry of the package (its members and their files) is dated by
+# SOURCE_DATE_EPOCH, or else by the changelog's newest entry.
+epoch=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l packaging/changelog -STimestamp)}
+datedByRelease() {
+    local files members
+    files=$(TZ=UTC dpkg-deb -c "$deb" | awk '{ print $4, $5 }' | sort -u)
+    members=$(TZ=UTC ar tv "$deb" | awk '{ print $4, $5, $6, $7 }' | sort -u)
+    [ "$files" = "$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M')" ] &&
+        [ "$members" = "$(date -u -d "@$epoch" '+%b %-d %H:%M %Y')" ] ||
+        { echo "files dated $files; members dated $members"; return 1; }
+}
+check "every file in it is dated by the release, not the build" datedByRelease
+
 playFirstFrame() { # EXECUTABLE
     local out
     out=$(QUINDLE_INSTALLED="$1" build/dev/tests/window_tests \

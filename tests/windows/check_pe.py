@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Checks what quindle.exe is as a Windows file: a 64-bit GUI program that
 imports only Windows' own DLLs (no libstdc++, libgcc or winpthread beside it)
-and carries the game's icon and its version information.
-Usage: check_pe.py QUINDLE_EXE VERSION; prints one line per check and exits 1
-when one fails."""
+and carries the game's icon and its version information, and that its time
+stamp is the release's time, not the build's.
+Usage: check_pe.py QUINDLE_EXE VERSION EPOCH; prints one line per check and
+exits 1 when one fails."""
 
 import struct
 import sys
@@ -20,7 +21,8 @@ class Pe:
         pe = struct.unpack_from("<I", data, 0x3C)[0]
         if data[pe:pe + 4] != b"PE\0\0":
             raise ValueError("not a PE file")
-        self.machine, sections, _, _, _, optional_size, _ = struct.unpack_from("<HHIIIHH", data, pe + 4)
+        self.machine, sections, self.time_stamp, _, _, optional_size, _ = struct.unpack_from(
+            "<HHIIIHH", data, pe + 4)
         optional = pe + 24
         self.magic = struct.unpack_from("<H", data, optional)[0]
         self.subsystem = struct.unpack_from("<H", data, optional + 68)[0]
@@ -81,7 +83,7 @@ def version_value(resources, key):
 
 
 def main():
-    path, version = sys.argv[1], sys.argv[2]
+    path, version, epoch = sys.argv[1], sys.argv[2], int(sys.argv[3])
     pe = Pe(open(path, "rb").read())
     dlls = pe.imported_dlls()
     types = pe.resource_types()
@@ -95,6 +97,7 @@ def main():
         ("carries version information", RT_VERSION in types),
         ('its product name is "Quindle"', version_value(resources, "ProductName") == "Quindle"),
         (f"its version is {version}", version_value(resources, "ProductVersion") == version),
+        (f"its time stamp is {epoch}, not the build's time", pe.time_stamp == epoch),
     ]
     failed = 0
     for label, ok in checks:

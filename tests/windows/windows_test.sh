@@ -10,8 +10,6 @@ cd "$(dirname "$0")/../.."
 version=$(sed -n 's/^project(Quindle VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 cmake --preset windows >/dev/null
 cmake --build --preset windows
-rm -f build/windows/quindle-*-win64.zip
-cpack --preset windows >/dev/null
 zip=build/windows/quindle-$version-win64.zip
 ls -l "$zip"
 
@@ -27,8 +25,24 @@ check "the zip holds the game, a README for players and the licences" sh -c "
     test -f licenses/raylib-LICENSE.txt && test -f licenses/glfw-LICENSE.txt &&
     test -f licenses/COPYRIGHT.txt && test -f licenses/mingw-w64-runtime-COPYRIGHT.txt &&
     test \"\$(ls | wc -l)\" -eq 4"
-check "quindle.exe is a static 64-bit GUI program with icon and version" \
-    python3 tests/windows/check_pe.py "$game/quindle.exe" "$version"
+# What ships is dated by SOURCE_DATE_EPOCH, or else by the changelog's newest entry.
+epoch=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l packaging/changelog -STimestamp)}
+check "quindle.exe is a static 64-bit GUI program with icon, version and the release's time" \
+    python3 tests/windows/check_pe.py "$game/quindle.exe" "$version" "$epoch"
+zipDatedAndOrdered() {
+    python3 - "$zip" "$epoch" <<'PY'
+import sys, time, zipfile
+entries = zipfile.ZipFile(sys.argv[1]).infolist()
+names = [e.filename for e in entries]
+dated = time.gmtime(int(sys.argv[2]))[:6]
+dated = dated[:5] + (dated[5] // 2 * 2,)  # zip times count in steps of 2 s
+wrong = [e.filename for e in entries if e.date_time != dated or e.extra
+         or e.external_attr >> 16 not in (0o40755, 0o100644)]
+print("out of order" if names != sorted(names) else "", *wrong)
+sys.exit(names != sorted(names) or bool(wrong))
+PY
+}
+check "the zip's entries: sorted, dated by the release, modes 755 and 644, no owners" zipDatedAndOrdered
 
 # A Wine prefix of its own, made on a screen of the tests' size: Wine takes
 # the desktop's size from the display it first runs on.
