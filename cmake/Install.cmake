@@ -10,7 +10,35 @@ install(TARGETS quindle RUNTIME DESTINATION "${QUINDLE_INSTALL_GAMESDIR}")
 # The desktop entry is named by the game's AppStream id, as software centres
 # expect of the launchable the metadata names.
 install(FILES packaging/org.quindle.Quindle.desktop DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
-install(FILES packaging/org.quindle.Quindle.metainfo.xml DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+
+# The AppStream metadata names a homepage and a screenshot only on a website
+# that whoever packages the game says it holds: a software centre fetches the
+# picture from there.
+set(QUINDLE_WEBSITE "" CACHE STRING "The game's website (https://host/path/), for the AppStream \
+metadata: its homepage, with docs/quindle.png at screenshots/quindle.png under it; empty: neither")
+set(QUINDLE_METAINFO_WEBSITE "")
+if(NOT QUINDLE_WEBSITE STREQUAL "")
+  set(_site "${QUINDLE_WEBSITE}")
+  if(NOT _site MATCHES "/$")
+    string(APPEND _site "/")
+  endif()
+  # As XML text.
+  string(REPLACE "&" "&amp;" _site "${_site}")
+  string(REPLACE "<" "&lt;" _site "${_site}")
+  string(REPLACE ">" "&gt;" _site "${_site}")
+  string(CONCAT QUINDLE_METAINFO_WEBSITE
+    "  <url type=\"homepage\">${_site}</url>\n"
+    "\n"
+    "  <screenshots>\n"
+    "    <screenshot type=\"default\">\n"
+    "      <caption>The blue square on the pink block, scoring</caption>\n"
+    "      <image type=\"source\" width=\"1280\" height=\"720\">${_site}screenshots/quindle.png</image>\n"
+    "    </screenshot>\n"
+    "  </screenshots>\n")
+endif()
+set(_metainfo "${CMAKE_CURRENT_BINARY_DIR}/org.quindle.Quindle.metainfo.xml")
+configure_file(packaging/org.quindle.Quindle.metainfo.xml.in "${_metainfo}" @ONLY)
+install(FILES "${_metainfo}" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 
 # The icon is drawn by the build, from the game's own shapes and colours.
 set(_icon_sizes 16 32 48 64 128 256)

@@ -26,8 +26,19 @@ dpkg-deb -x "$deb" "$unpacked"
 check "lintian finds no error or warning" lintian --fail-on error,warning "$deb"
 check "the desktop entry is valid" \
     desktop-file-validate "$unpacked/usr/share/applications/org.quindle.Quindle.desktop"
-check "the AppStream metadata is valid" \
-    appstreamcli validate --no-net "$unpacked/usr/share/metainfo/org.quindle.Quindle.metainfo.xml"
+metainfo=usr/share/metainfo/org.quindle.Quindle.metainfo.xml
+check "the AppStream metadata is valid, and names no homepage or screenshot host" \
+    sh -c "appstreamcli validate --no-net '$unpacked/$metainfo' && ! grep -qE '<url|<screenshot' '$unpacked/$metainfo'"
+# With the website a packager sets: only configuring makes the metadata.
+websiteMetainfo() {
+    local site=https://games.example.net/quindle/ out=build/package-website
+    cmake --preset package -B "$out" -DQUINDLE_WEBSITE="$site" >/dev/null &&
+        appstreamcli validate --no-net "$out/org.quindle.Quindle.metainfo.xml" &&
+        grep -qF "<url type=\"homepage\">$site</url>" "$out/org.quindle.Quindle.metainfo.xml" &&
+        grep -qF ">${site}screenshots/quindle.png</image>" "$out/org.quindle.Quindle.metainfo.xml"
+}
+check "with QUINDLE_WEBSITE set, the metadata names it as homepage and screenshot host, and is valid" \
+    websiteMetainfo
 check "the manual page has no warnings" \
     sh -c "[ -z \"\$(man --warnings -l '$unpacked/usr/share/man/man6/quindle.6.gz' 2>&1 >/dev/null)\" ]"
 check "apt can resolve its dependencies (simulated, nothing installed)" \
