@@ -12,17 +12,23 @@ packages=(
 # libpng, giflib and the Debian packaging tools; --media (the README pictures):
 # the X server and xdotool; --bench: those, valgrind and gnuplot; --web: emscripten;
 # --web-test: emscripten, Chromium and an X server; --windows: the mingw-w64
-# cross-compilers and Wine with an X server.
-case "${1:-}" in
+# cross-compilers and Wine with an X server; --release: what builds all three
+# things the game ships as, git and diffoscope.
+for need in "$@"; do
+case "$need" in
 --test) packages+=(xvfb xauth libgl1-mesa-dri libxtst-dev libpng-dev libgif-dev
     dpkg-dev lintian desktop-file-utils appstream man-db) ;;
 --media) packages+=(xvfb xauth libgl1-mesa-dri xdotool) ;;
 --web) packages+=(emscripten python3) ;;
 --web-test) packages+=(emscripten chromium xvfb xauth) ;;
 --windows) packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-common
-    wine wine64 xvfb xauth libgl1-mesa-dri) ;;
+    python3 wine wine64 xvfb xauth libgl1-mesa-dri) ;;
 --bench) packages+=(xvfb xauth libgl1-mesa-dri libxtst-dev libpng-dev libgif-dev xdotool valgrind gnuplot-nox python3) ;;
+--release) packages+=(dpkg-dev python3 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
+    mingw-w64-common emscripten git diffoscope-minimal) ;;
+*) echo "install-deps.sh: unknown option $need" >&2; exit 2 ;;
 esac
+done
 
 missing=()
 for package in "${packages[@]}"; do
@@ -36,7 +42,7 @@ fi
 
 # The web build (its Closure Compiler) and the browser tests come with npm;
 # the machine's own will do.
-if { [ "${1:-}" = "--web" ] || [ "${1:-}" = "--web-test" ]; } && ! command -v npm >/dev/null; then
+if [[ " $* " =~ \ --(web|web-test|release)\  ]] && ! command -v npm >/dev/null; then
     missing+=(npm)
 fi
 
