@@ -42,7 +42,9 @@ artifacts=("quindle_${version}_amd64.deb" "quindle-${version}-win64.zip" "quindl
 (cd web && npm ci --no-audit --no-fund --loglevel=error)
 for preset in package windows web; do
     echo "== $preset"
-    cmake --preset "$preset" "-DQUINDLE_WEBSITE=${QUINDLE_WEBSITE:-}" >/dev/null
+    options=()
+    [ "$preset" != package ] || options=("-DQUINDLE_WEBSITE=${QUINDLE_WEBSITE:-}")
+    cmake --preset "$preset" "${options[@]}" >/dev/null
     cmake --build --preset "$preset"
 done
 rm -f build/package/quindle_*.deb
