@@ -17,7 +17,7 @@ packages=(
 for need in "$@"; do
 case "$need" in
 --test) packages+=(xvfb xauth libgl1-mesa-dri libxtst-dev libpng-dev libgif-dev
-    dpkg-dev lintian desktop-file-utils appstream man-db) ;;
+    dpkg-dev lintian desktop-file-utils appstream man-db python3) ;;
 --media) packages+=(xvfb xauth libgl1-mesa-dri xdotool) ;;
 --web) packages+=(emscripten python3) ;;
 --web-test) packages+=(emscripten chromium xvfb xauth) ;;

@@ -3,8 +3,9 @@
 # game's tests against its real raylib build, the headless tests again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the tests of the game's
 # threads (the capture worker) under ThreadSanitizer, the packaging
-# test, the Windows build played under Wine, and the browser tests of the web
-# build.
+# test, the Windows build played under Wine, the browser tests of the web
+# build, and the check that a release builds to the same bytes from a clean
+# clone elsewhere (scripts/release.sh --verify).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,3 +32,10 @@ cmake --preset web >/dev/null
 cmake --build --preset web
 (cd tests/web && npm ci --no-audit --no-fund)
 node --test tests/web/
+
+echo "== release"
+if [ -n "$(git status --porcelain --untracked-files=no 2>/dev/null)" ]; then
+    echo "SKIPPED: release.sh --verify builds from a commit, and this tree has uncommitted changes"
+else
+    scripts/release.sh --verify
+fi
