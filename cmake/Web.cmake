@@ -31,8 +31,26 @@ target_link_options(quindle PRIVATE
   -sMIN_WEBGL_VERSION=1
   -sMAX_WEBGL_VERSION=1)
 
-configure_file(web/index.html "${CMAKE_CURRENT_BINARY_DIR}/index.html" COPYONLY)
-configure_file(web/capture-worker.js "${CMAKE_CURRENT_BINARY_DIR}/capture-worker.js" COPYONLY)
+# The page and its scripts: the page's own (fitting the field to the window,
+# the touch buttons) minified by the same Closure Compiler, the capture
+# worker's start copied.
+set(_page_files index.html fit.js touch.js capture-worker.js)
+set(_page_copies "")
+foreach(file IN ITEMS index.html capture-worker.js)
+  configure_file("web/${file}" "${CMAKE_CURRENT_BINARY_DIR}/${file}" COPYONLY)
+  list(APPEND _page_copies "${CMAKE_CURRENT_BINARY_DIR}/${file}")
+endforeach()
+foreach(file IN ITEMS fit.js touch.js)
+  add_custom_command(
+    OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/${file}"
+    COMMAND "$ENV{EM_CLOSURE_COMPILER}" --compilation_level SIMPLE --language_out NO_TRANSPILE
+            --rewrite_polyfills=false --js "${PROJECT_SOURCE_DIR}/web/${file}"
+            --js_output_file "${CMAKE_CURRENT_BINARY_DIR}/${file}"
+    DEPENDS "web/${file}"
+    COMMENT "Minifying ${file}"
+    VERBATIM)
+  list(APPEND _page_copies "${CMAKE_CURRENT_BINARY_DIR}/${file}")
+endforeach()
 
 # The zip web game portals take: index.html at its root, all it loads beside it.
 find_program(QUINDLE_PYTHON python3 REQUIRED)
@@ -42,8 +60,7 @@ add_custom_command(
   OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/${QUINDLE_WEB_ZIP}"
   COMMAND "${CMAKE_COMMAND}" -E rm -rf "${_stage}"
   COMMAND "${CMAKE_COMMAND}" -E make_directory "${_stage}/licenses"
-  COMMAND "${CMAKE_COMMAND}" -E copy index.html quindle.js quindle.wasm capture-worker.js
-          "${_stage}"
+  COMMAND "${CMAKE_COMMAND}" -E copy ${_page_files} quindle.js quindle.wasm "${_stage}"
   COMMAND "${CMAKE_COMMAND}" -E copy "${PROJECT_SOURCE_DIR}/packaging/copyright"
           "${_stage}/licenses/COPYRIGHT.txt"
   COMMAND "${CMAKE_COMMAND}" -E copy "${PROJECT_SOURCE_DIR}/LICENSE" "${_stage}/licenses/LICENSE.txt"
@@ -51,8 +68,7 @@ add_custom_command(
           "${_stage}/licenses/raylib-LICENSE.txt"
   COMMAND "${QUINDLE_PYTHON}" "${PROJECT_SOURCE_DIR}/packaging/make_zip.py"
           "${QUINDLE_WEB_ZIP}" "${QUINDLE_SOURCE_DATE_EPOCH}" "${_stage}"
-  DEPENDS quindle "${CMAKE_CURRENT_BINARY_DIR}/index.html"
-          "${CMAKE_CURRENT_BINARY_DIR}/capture-worker.js" "${PROJECT_SOURCE_DIR}/packaging/make_zip.py"
+  DEPENDS quindle ${_page_copies} "${PROJECT_SOURCE_DIR}/packaging/make_zip.py"
           "${PROJECT_SOURCE_DIR}/packaging/copyright" "${PROJECT_SOURCE_DIR}/LICENSE"
   WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
   COMMENT "Zipping the web build for web game portals: ${QUINDLE_WEB_ZIP}"

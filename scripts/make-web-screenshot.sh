@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the web version and takes docs/quindle-web.png from Chromium.
+# Builds the web version and takes docs/quindle-web.png and docs/quindle-phone.png
+# from Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,4 +10,4 @@ cmake --preset web >/dev/null
 cmake --build --preset web
 (cd tests/web && npm ci --no-audit --no-fund)
 node scripts/web-screenshot.mjs
-ls -l docs/quindle-web.png
+ls -l docs/quindle-web.png docs/quindle-phone.png

@@ -93,6 +93,46 @@ export async function openGame(browser, url, initScript) {
   }
 }
 
+// Opens the game's page in a browser window of its own with `settings`
+// (Playwright's context settings: viewport, touch, scale) and waits until the
+// game runs and draws. The canvas may be shown at any size here, so the game
+// is seen through the frames it counts, not through the canvas.
+export async function openScaledGame(browser, url, settings) {
+  const context = await browser.newContext(settings);
+  const page = await context.newPage();
+  await page.goto(url);
+  await page.waitForFunction(
+    () => window.Module?._FramesPaced?.() > 2 && !document.getElementById("save-picture").disabled,
+    null,
+    { timeout: 30000 },
+  );
+  return { context, page };
+}
+
+// Fingers on a page through the browser's own touch events (the DevTools
+// protocol's, as a touch screen gives them), not clicks. `touch(...targets)`
+// puts fingers on the named buttons (or at points), all at once, lifting any
+// others; `touch()` lifts them all; `slide(target)` moves the first finger.
+export async function fingersOn(page) {
+  const session = await page.context().newCDPSession(page);
+  const centreOf = async (target) => {
+    if (typeof target !== "string") return target;
+    const box = await page.getByRole("button", { name: target, exact: true }).boundingBox();
+    return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  };
+  const send = (type, touchPoints) => session.send("Input.dispatchTouchEvent", { type, touchPoints });
+  return {
+    async touch(...targets) {
+      const points = [];
+      for (const [id, target] of targets.entries()) points.push({ id, ...(await centreOf(target)) });
+      await send(points.length ? "touchStart" : "touchEnd", points);
+    },
+    async slide(target) {
+      await send("touchMove", [{ id: 0, ...(await centreOf(target)) }]);
+    },
+  };
+}
+
 export function same(a, b) {
   return a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
 }
@@ -182,8 +222,8 @@ export function readNumber(pic, x, y) {
   return number && !blackIn(pic, x, 64, y) ? number : null;
 }
 
-// The numbers shown, and the corner of the blue square drawn.
-export function look(pic) {
+// The box of the blue square drawn.
+export function squareIn(pic) {
   let minX = Infinity, minY = Infinity, maxX = -1, maxY = -1;
   const [r, g, b] = colours.square;
   const data = pic.data;
@@ -195,11 +235,16 @@ export function look(pic) {
         if (y < minY) minY = y;
         if (y > maxY) maxY = y;
       }
+  return { minX, minY, maxX, maxY };
+}
+
+// The numbers shown, and the corner of the blue square drawn.
+export function look(pic) {
   const number = (y) => {
     const text = readNumber(pic, 710, y);
     return text === null ? null : Number(text);
   };
-  return { score: number(50), x: number(150), y: number(250), square: { minX, minY, maxX, maxY } };
+  return { score: number(50), x: number(150), y: number(250), square: squareIn(pic) };
 }
 
 // An init script that stands in for the browser's animation frames before the

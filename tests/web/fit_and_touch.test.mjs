@@ -1,0 +1,174 @@
+// The page on every screen: the field fits the window (16:9, never cropped,
+// nothing to scroll, 1:1 where it fits), and on touch screens four buttons
+// hold the game's keys. Touches are the browser's own touch events (through
+// the DevTools protocol), not clicks; where the square is is read from the
+// 1280x720 picture that "Save picture" gives, exact at any scale.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { readFile } from "node:fs/promises";
+import { PNG } from "pngjs";
+import { fingersOn, launchBrowser, openScaledGame, serve, squareIn } from "./harness.mjs";
+
+let server, url, browser;
+
+before(async () => {
+  ({ server, url } = await serve());
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+const desktop = (width, height) => ({ viewport: { width, height }, deviceScaleFactor: 1 });
+const phone = (width, height) => ({ viewport: { width, height }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+const padButtons = ["Up (W)", "Left (A)", "Down (S)", "Right (D)"];
+
+// Where the page's parts are, in CSS pixels, and how large the page is.
+function layout(page) {
+  return page.evaluate((names) => {
+    const box = (element) => {
+      if (!element || element.offsetWidth === 0) return null;
+      const r = element.getBoundingClientRect();
+      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
+    };
+    const byName = (name) => document.querySelector(`button[aria-label="${name}"]`);
+    const root = document.documentElement;
+    const canvas = document.getElementById("canvas");
+    return {
+      window: { width: root.clientWidth, height: root.clientHeight },
+      scroll: { width: root.scrollWidth, height: root.scrollHeight },
+      drawn: { width: canvas.width, height: canvas.height },
+      canvas: box(canvas),
+      savePicture: box(document.getElementById("save-picture")),
+      record: box(document.getElementById("record")),
+      help: box(document.getElementById("help")),
+      pad: names.map((name) => box(byName(name))),
+    };
+  }, padButtons);
+}
+
+function assertInside(part, box, window) {
+  assert.ok(box, `${part} is not shown`);
+  assert.ok(
+    box.left >= 0 && box.top >= 0 && box.right <= window.width && box.bottom <= window.height,
+    `${part} ${JSON.stringify(box)} is not inside the ${window.width}x${window.height} window`,
+  );
+}
+
+describe("the page fits every screen", () => {
+  const screens = [
+    { name: "a 1366x768 laptop's 1366x650 page", settings: desktop(1366, 650), touch: false },
+    { name: "a 390x844 phone", settings: phone(390, 844), touch: true },
+    { name: "the phone turned, 844x390", settings: phone(844, 390), touch: true },
+    { name: "a 1600x900 page: 1:1", settings: desktop(1600, 900), touch: false, field: [1280, 720] },
+    { name: "a 4K monitor's 3840x2160 page: twice, at most", settings: desktop(3840, 2160), touch: false, field: [2560, 1440] },
+  ];
+  for (const screen of screens) {
+    test(screen.name, async () => {
+      const { context, page } = await openScaledGame(browser, url, screen.settings);
+      const seen = await layout(page);
+      assert.deepEqual(seen.drawn, { width: 1280, height: 720 }, "the game still draws 1280x720");
+      assertInside("the field", seen.canvas, seen.window);
+      assert.ok(Math.abs(seen.canvas.width * 9 - seen.canvas.height * 16) <= 16, `the field is not 16:9: ${JSON.stringify(seen.canvas)}`);
+      if (screen.field) assert.deepEqual([seen.canvas.width, seen.canvas.height], screen.field);
+      assertInside('"Save picture"', seen.savePicture, seen.window);
+      assertInside('"Record"', seen.record, seen.window);
+      assertInside("the help line", seen.help, seen.window);
+      assert.deepEqual(seen.scroll, seen.window, "the page scrolls");
+      padButtons.forEach((name, i) => {
+        if (screen.touch) assertInside(`"${name}"`, seen.pad[i], seen.window);
+        else assert.equal(seen.pad[i], null, `"${name}" is shown on a page without touch`);
+      });
+      await context.close();
+    });
+  }
+});
+
+describe("touch buttons on a phone", () => {
+  let context, page, touch, slide;
+
+  before(async () => {
+    ({ context, page } = await openScaledGame(browser, url, phone(390, 844)));
+    ({ touch, slide } = await fingersOn(page));
+  });
+
+  after(async () => context?.close());
+
+  // The square's corner in the picture "Save picture" gives; `byTouch` taps
+  // the button with a finger, otherwise the page clicks it (a finger would
+  // lift the ones holding the touch buttons).
+  async function squareSeen(byTouch = false) {
+    const press = byTouch
+      ? async () => {
+          await touch("Save picture");
+          await touch();
+        }
+      : () => page.evaluate(() => document.getElementById("save-picture").click());
+    const [download] = await Promise.all([page.waitForEvent("download", { timeout: 10000 }), press()]);
+    const png = PNG.sync.read(await readFile(await download.path()));
+    assert.deepEqual([png.width, png.height], [1280, 720]);
+    const square = squareIn(png);
+    return { x: square.minX, y: square.minY };
+  }
+
+  function assertMoved(from, to, dx, dy) {
+    for (const [axis, sign] of [["x", dx], ["y", dy]]) {
+      const moved = to[axis] - from[axis];
+      assert.equal(Math.sign(moved), sign, `${axis} went from ${from[axis]} to ${to[axis]}`);
+      assert.ok(moved % 3 === 0, `${axis} moved by ${moved}, not by steps of 3`);
+    }
+  }
+
+  test("holding Right (D) moves the square right; lifting the finger or sliding it off stops it", async () => {
+    const start = await squareSeen(true); // "Save picture" works by touch too
+    await touch("Right (D)");
+    await page.waitForTimeout(600);
+    await touch();
+    const moved = await squareSeen();
+    assertMoved(start, moved, 1, 0);
+    await page.waitForTimeout(300);
+    assert.deepEqual(await squareSeen(), moved, "the square moved on after the finger was lifted");
+
+    await touch("Right (D)");
+    await page.waitForTimeout(300);
+    const canvas = await page.locator("#canvas").boundingBox();
+    await slide({ x: canvas.x + canvas.width / 2, y: canvas.y + canvas.height / 2 });
+    const slidOff = await squareSeen();
+    assertMoved(moved, slidOff, 1, 0);
+    await page.waitForTimeout(300);
+    assert.deepEqual(await squareSeen(), slidOff, "the square moved on after the finger slid off, still down");
+    await touch();
+  });
+
+  test("two fingers: Up (W) with Left (A) move it diagonally, Left with Right cancel", async () => {
+    const start = await squareSeen();
+    await touch("Up (W)", "Left (A)");
+    await page.waitForTimeout(500);
+    await touch();
+    const diagonal = await squareSeen();
+    assertMoved(start, diagonal, -1, -1);
+    assert.equal(start.x - diagonal.x, start.y - diagonal.y, "up and left were not held for the same frames");
+
+    await touch("Left (A)", "Right (D)");
+    await page.waitForTimeout(400);
+    assert.deepEqual(await squareSeen(), diagonal, "opposite buttons did not cancel");
+    await touch();
+  });
+
+  test("a key held by touch is let go when the page is hidden", async () => {
+    await touch("Right (D)");
+    await page.waitForTimeout(300);
+    await page.evaluate(() => {
+      Object.defineProperty(document, "hidden", { value: true, configurable: true });
+      document.dispatchEvent(new Event("visibilitychange"));
+    });
+    const hidden = await squareSeen();
+    await page.waitForTimeout(300);
+    assert.deepEqual(await squareSeen(), hidden, "the key stayed held in a hidden page");
+    assert.equal(await page.locator("#pad .held").count(), 0, "a touch button still looks held");
+    await touch();
+    await page.evaluate(() => delete document.hidden);
+  });
+});
