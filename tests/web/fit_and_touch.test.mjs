@@ -157,18 +157,28 @@ describe("touch buttons on a phone", () => {
     await touch();
   });
 
-  test("a key held by touch is let go when the page is hidden", async () => {
-    await touch("Right (D)");
-    await page.waitForTimeout(300);
-    await page.evaluate(() => {
-      Object.defineProperty(document, "hidden", { value: true, configurable: true });
-      document.dispatchEvent(new Event("visibilitychange"));
+  const leavings = [
+    {
+      name: "is hidden",
+      leave: () => {
+        Object.defineProperty(document, "hidden", { value: true, configurable: true });
+        document.dispatchEvent(new Event("visibilitychange"));
+      },
+      back: () => delete document.hidden,
+    },
+    { name: "loses the focus", leave: () => window.dispatchEvent(new Event("blur")), back: () => {} },
+  ];
+  for (const { name, leave, back } of leavings) {
+    test(`a key held by touch is let go when the page ${name}`, async () => {
+      await touch("Right (D)");
+      await page.waitForTimeout(300);
+      await page.evaluate(leave);
+      const left = await squareSeen();
+      await page.waitForTimeout(300);
+      assert.deepEqual(await squareSeen(), left, "the key stayed held");
+      assert.equal(await page.locator("#pad .held").count(), 0, "a touch button still looks held");
+      await touch();
+      await page.evaluate(back);
     });
-    const hidden = await squareSeen();
-    await page.waitForTimeout(300);
-    assert.deepEqual(await squareSeen(), hidden, "the key stayed held in a hidden page");
-    assert.equal(await page.locator("#pad .held").count(), 0, "a touch button still looks held");
-    await touch();
-    await page.evaluate(() => delete document.hidden);
-  });
+  }
 });
