@@ -70,6 +70,7 @@ describe("the page fits every screen", () => {
       const { context, page } = await openScaledGame(browser, url, screen.settings);
       const seen = await layout(page);
       assert.deepEqual(seen.drawn, { width: 1280, height: 720 }, "the game still draws 1280x720");
+      assert.equal(seen.window.width, screen.settings.viewport.width, "the page is not laid out at the screen's width");
       assertInside("the field", seen.canvas, seen.window);
       assert.ok(Math.abs(seen.canvas.width * 9 - seen.canvas.height * 16) <= 16, `the field is not 16:9: ${JSON.stringify(seen.canvas)}`);
       if (screen.field) assert.deepEqual([seen.canvas.width, seen.canvas.height], screen.field);
@@ -87,11 +88,11 @@ describe("the page fits every screen", () => {
 });
 
 describe("touch buttons on a phone", () => {
-  let context, page, touch, slide;
+  let context, page, touch, slide, cancel, pinch;
 
   before(async () => {
     ({ context, page } = await openScaledGame(browser, url, phone(390, 844)));
-    ({ touch, slide } = await fingersOn(page));
+    ({ touch, slide, cancel, pinch } = await fingersOn(page));
   });
 
   after(async () => context?.close());
@@ -121,7 +122,7 @@ describe("touch buttons on a phone", () => {
     }
   }
 
-  test("holding Right (D) moves the square right; lifting the finger or sliding it off stops it", async () => {
+  test("holding Right (D) moves the square right; lifting the finger, sliding it off or a cancelled touch stops it", async () => {
     const start = await squareSeen(true); // "Save picture" works by touch too
     await touch("Right (D)");
     await page.waitForTimeout(600);
@@ -140,6 +141,14 @@ describe("touch buttons on a phone", () => {
     await page.waitForTimeout(300);
     assert.deepEqual(await squareSeen(), slidOff, "the square moved on after the finger slid off, still down");
     await touch();
+
+    await touch("Right (D)");
+    await page.waitForTimeout(300);
+    await cancel();
+    const cancelled = await squareSeen();
+    assertMoved(slidOff, cancelled, 1, 0);
+    await page.waitForTimeout(300);
+    assert.deepEqual(await squareSeen(), cancelled, "the square moved on after the touch was cancelled");
   });
 
   test("two fingers: Up (W) with Left (A) move it diagonally, Left with Right cancel", async () => {
@@ -155,6 +164,13 @@ describe("touch buttons on a phone", () => {
     await page.waitForTimeout(400);
     assert.deepEqual(await squareSeen(), diagonal, "opposite buttons did not cancel");
     await touch();
+  });
+
+  test("a pinch on the touch buttons neither zooms nor scrolls the page, nor selects", async () => {
+    await pinch("Down (S)");
+    await page.waitForTimeout(300);
+    const seen = await page.evaluate(() => ({ scale: visualViewport.scale, scrolled: scrollY, selected: String(getSelection()) }));
+    assert.deepEqual(seen, { scale: 1, scrolled: 0, selected: "" });
   });
 
   const leavings = [

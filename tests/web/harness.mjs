@@ -112,7 +112,8 @@ export async function openScaledGame(browser, url, settings) {
 // Fingers on a page through the browser's own touch events (the DevTools
 // protocol's, as a touch screen gives them), not clicks. `touch(...targets)`
 // puts fingers on the named buttons (or at points), all at once, lifting any
-// others; `touch()` lifts them all; `slide(target)` moves the first finger.
+// others; `touch()` lifts them all; `slide(target)` moves the first finger;
+// `cancel()` has the browser cancel the touches.
 export async function fingersOn(page) {
   const session = await page.context().newCDPSession(page);
   const centreOf = async (target) => {
@@ -129,6 +130,17 @@ export async function fingersOn(page) {
     },
     async slide(target) {
       await send("touchMove", [{ id: 0, ...(await centreOf(target)) }]);
+    },
+    async cancel() {
+      await send("touchCancel", []);
+    },
+    // Two fingers spreading apart from `target`, as a pinch to zoom.
+    async pinch(target) {
+      const { x, y } = await centreOf(target);
+      const apart = (d) => [{ id: 0, x: x - d, y }, { id: 1, x: x + d, y }];
+      await send("touchStart", apart(10));
+      for (let d = 18; d <= 90; d += 8) await send("touchMove", apart(d));
+      await send("touchEnd", []);
     },
   };
 }
