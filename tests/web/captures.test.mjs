@@ -1,22 +1,12 @@
 // The capture keys and the page's capture buttons in a real browser: each
 // capture reaches the player as a download, named as on the desktop.
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import { PNG } from "pngjs";
-import { capture, gifDelays, launchBrowser, openGame, recordFor, same, serve } from "./harness.mjs";
+import { capture, gifDelays, openGame, recordFor, same, servedGame } from "./harness.mjs";
 
-let server, url, browser;
-
-before(async () => {
-  ({ server, url } = await serve());
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const served = servedGame();
 
 // Held long enough for one of the game's frames to see it, even on a machine
 // so busy that a frame comes late (as the window tests' taps are).
@@ -63,7 +53,7 @@ const focused = (page) => page.evaluate(() => document.activeElement?.id);
 
 describe("captures in the browser", () => {
   test("F12 downloads the picture on the canvas; Ctrl+F12 twice downloads a recording", async () => {
-    const game = await openGame(browser, url);
+    const game = await openGame(served.browser, served.url);
     const { page } = game;
     const shown = await capture(game.canvas);
 
@@ -86,7 +76,7 @@ describe("captures in the browser", () => {
   });
 
   test("the page's buttons make the same captures and give the keys back to the game", async () => {
-    const game = await openGame(browser, url);
+    const game = await openGame(served.browser, served.url);
     const { page } = game;
     const shown = await capture(game.canvas);
 
@@ -111,7 +101,7 @@ describe("captures in the browser", () => {
   });
 
   test("a recording plays back at the speed the game ran", async () => {
-    const game = await openGame(browser, url);
+    const game = await openGame(served.browser, served.url);
     const { page } = game;
     // Started and stopped from the page itself, timed by its own clock.
     const [recording, recorded] = await Promise.all([
@@ -129,7 +119,7 @@ describe("captures in the browser", () => {
   });
 
   test("leaving the page while a recording runs asks first; dismissed, the recording goes on", async () => {
-    const game = await openGame(browser, url);
+    const game = await openGame(served.browser, served.url);
     const { page } = game;
     const asked = [];
     page.on("dialog", async (dialog) => {

@@ -7,19 +7,9 @@ import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import { PNG } from "pngjs";
-import { fingersOn, launchBrowser, openScaledGame, serve, squareIn } from "./harness.mjs";
+import { fingersOn, openScaledGame, servedGame, squareIn } from "./harness.mjs";
 
-let server, url, browser;
-
-before(async () => {
-  ({ server, url } = await serve());
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const served = servedGame();
 
 const desktop = (width, height) => ({ viewport: { width, height }, deviceScaleFactor: 1 });
 const phone = (width, height) => ({ viewport: { width, height }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
@@ -67,7 +57,7 @@ describe("the page fits every screen", () => {
   ];
   for (const screen of screens) {
     test(screen.name, async () => {
-      const { context, page } = await openScaledGame(browser, url, screen.settings);
+      const { context, page } = await openScaledGame(served.browser, served.url, screen.settings);
       const seen = await layout(page);
       assert.deepEqual(seen.drawn, { width: 1280, height: 720 }, "the game still draws 1280x720");
       assert.equal(seen.window.width, screen.settings.viewport.width, "the page is not laid out at the screen's width");
@@ -91,7 +81,7 @@ describe("touch buttons on a phone", () => {
   let context, page, touch, slide, cancel, pinch;
 
   before(async () => {
-    ({ context, page } = await openScaledGame(browser, url, phone(390, 844)));
+    ({ context, page } = await openScaledGame(served.browser, served.url, phone(390, 844)));
     ({ touch, slide, cancel, pinch } = await fingersOn(page));
   });
 
@@ -122,33 +112,27 @@ describe("touch buttons on a phone", () => {
     }
   }
 
+  // Holds "Right (D)", lets go of it by `letGo`, and checks that the square
+  // moved right from `from` and then stayed; returns where it stayed.
+  async function rightHeldThen(from, letGo, how) {
+    await touch("Right (D)");
+    await page.waitForTimeout(400);
+    await letGo();
+    const stopped = await squareSeen();
+    assertMoved(from, stopped, 1, 0);
+    await page.waitForTimeout(300);
+    assert.deepEqual(await squareSeen(), stopped, `the square moved on after ${how}`);
+    return stopped;
+  }
+
   test("holding Right (D) moves the square right; lifting the finger, sliding it off or a cancelled touch stops it", async () => {
     const start = await squareSeen(true); // "Save picture" works by touch too
-    await touch("Right (D)");
-    await page.waitForTimeout(600);
-    await touch();
-    const moved = await squareSeen();
-    assertMoved(start, moved, 1, 0);
-    await page.waitForTimeout(300);
-    assert.deepEqual(await squareSeen(), moved, "the square moved on after the finger was lifted");
-
-    await touch("Right (D)");
-    await page.waitForTimeout(300);
+    const lifted = await rightHeldThen(start, () => touch(), "the finger was lifted");
     const canvas = await page.locator("#canvas").boundingBox();
-    await slide({ x: canvas.x + canvas.width / 2, y: canvas.y + canvas.height / 2 });
-    const slidOff = await squareSeen();
-    assertMoved(moved, slidOff, 1, 0);
-    await page.waitForTimeout(300);
-    assert.deepEqual(await squareSeen(), slidOff, "the square moved on after the finger slid off, still down");
+    const offTheButton = { x: canvas.x + canvas.width / 2, y: canvas.y + canvas.height / 2 };
+    const slidOff = await rightHeldThen(lifted, () => slide(offTheButton), "the finger slid off, still down");
     await touch();
-
-    await touch("Right (D)");
-    await page.waitForTimeout(300);
-    await cancel();
-    const cancelled = await squareSeen();
-    assertMoved(slidOff, cancelled, 1, 0);
-    await page.waitForTimeout(300);
-    assert.deepEqual(await squareSeen(), cancelled, "the square moved on after the touch was cancelled");
+    await rightHeldThen(slidOff, cancel, "the touch was cancelled");
   });
 
   test("two fingers: Up (W) with Left (A) move it diagonally, Left with Right cancel", async () => {

@@ -2,22 +2,15 @@
 // software WebGL. Keys are held through Playwright; what the game shows is
 // read from pictures of the canvas. Key holds are not frame-exact: what is
 // exact is asserted exactly, the rest is bounded by the time that passed.
-import { after, before, describe, test } from "node:test";
+import { before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
-import { capture, launchBrowser, loadGlyphs, look, openGame, readPicture, root, same, serve } from "./harness.mjs";
+import { capture, loadGlyphs, look, openGame, readPicture, root, same, servedGame } from "./harness.mjs";
 
-let server, url, browser;
+const served = servedGame();
 
 before(async () => {
-  ({ server, url } = await serve());
-  browser = await launchBrowser();
   await loadGlyphs();
-});
-
-after(async () => {
-  await browser?.close();
-  server?.close();
 });
 
 // Holds keys, looking at the canvas until `done` says so or `seconds` pass;
@@ -50,7 +43,7 @@ async function settled(game) {
 
 describe("Quindle in the browser", () => {
   test("the first frame is the desktop's, pixel for pixel", async () => {
-    const game = await openGame(browser, url);
+    const game = await openGame(served.browser, served.url);
     const shown = await capture(game.canvas);
     const golden = readPicture(join(root, "tests/window/golden/first_frame.png"));
     assert.equal(shown.width, 1280);
@@ -66,7 +59,7 @@ describe("Quindle in the browser", () => {
   });
 
   test("D moves the square right by steps of 3 and the shown x is the drawn one", async () => {
-    const game = await openGame(browser, url);
+    const game = await openGame(served.browser, served.url);
     const looks = await hold(game, ["d"], 0.8);
     const last = await settled(game);
     for (const seen of looks) {
@@ -83,7 +76,7 @@ describe("Quindle in the browser", () => {
   });
 
   test("on the block the score grows about one per frame; leaving the field resets it", async () => {
-    const game = await openGame(browser, url);
+    const game = await openGame(served.browser, served.url);
     await hold(game, ["a"], 5, (seen) => seen.x <= 590);
     await hold(game, ["s"], 5, (seen) => seen.y >= 460);
     const on = await settled(game);
@@ -112,7 +105,7 @@ describe("Quindle in the browser", () => {
   });
 
   test("the page logs no errors, only the library's own lines", async () => {
-    const game = await openGame(browser, url);
+    const game = await openGame(served.browser, served.url);
     await hold(game, ["d", "s"], 0.3);
     const errors = game.messages.filter(
       (m) => (m.type === "error" || m.type === "pageerror") && !m.text.startsWith("WARNING: "));

@@ -8,6 +8,7 @@ import { mkdtemp, readFile } from "node:fs/promises";
 import { readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { extname, join, normalize, resolve } from "node:path";
+import { after, before } from "node:test";
 import { chromium } from "playwright-core";
 import { PNG } from "pngjs";
 
@@ -55,6 +56,21 @@ export async function serve() {
   server.on("close", () => rmSync(site, { recursive: true, force: true }));
   await new Promise((done) => server.listen(0, "127.0.0.1", done));
   return { server, url: `http://127.0.0.1:${server.address().port}/`, site };
+}
+
+// For a test file: the web build served and Chromium started before its
+// tests, both stopped after them; `served.url` and `served.browser` are theirs.
+export function servedGame() {
+  const served = {};
+  before(async () => {
+    ({ server: served.server, url: served.url } = await serve());
+    served.browser = await launchBrowser();
+  });
+  after(async () => {
+    await served.browser?.close();
+    served.server?.close();
+  });
+  return served;
 }
 
 export async function launchBrowser() {

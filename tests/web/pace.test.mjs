@@ -2,25 +2,15 @@
 // animation frames, whatever the display's rate; none while the tab is hidden
 // and no burst to catch up when it is shown again. The exact figures are the
 // benchmark's (bench/web_figures.mjs); these bounds are generous.
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { animationFrames, framesDrawn, launchBrowser, openGame, serve } from "./harness.mjs";
+import { animationFrames, framesDrawn, openGame, servedGame } from "./harness.mjs";
 
-let server, url, browser;
-
-before(async () => {
-  ({ server, url } = await serve());
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const served = servedGame();
 
 describe("the game's pace in the browser", () => {
   test("on a 144 Hz display the game still draws 60 frames a second", async () => {
-    const { page } = await openGame(browser, url, animationFrames(144));
+    const { page } = await openGame(served.browser, served.url, animationFrames(144));
     const given0 = await page.evaluate(() => window.animationFrames);
     const start = await framesDrawn(page);
     await page.waitForTimeout(4000);
@@ -34,7 +24,7 @@ describe("the game's pace in the browser", () => {
   });
 
   test("a hidden tab stops the game; shown again it goes on without catching up", async () => {
-    const { page } = await openGame(browser, url, animationFrames());
+    const { page } = await openGame(served.browser, served.url, animationFrames());
     const shown = await framesDrawn(page);
     await page.evaluate(() => window.hideTab(true));
     await page.waitForTimeout(1000);
