@@ -52,6 +52,7 @@ describe("the page fits every screen", () => {
     { name: "a 1366x768 laptop's 1366x650 page", settings: desktop(1366, 650), touch: false },
     { name: "a 390x844 phone", settings: phone(390, 844), touch: true },
     { name: "the phone turned, 844x390", settings: phone(844, 390), touch: true },
+    { name: "a small 360x640 phone", settings: phone(360, 640), touch: true },
     { name: "a 1600x900 page: 1:1", settings: desktop(1600, 900), touch: false, field: [1280, 720] },
     { name: "a 4K monitor's 3840x2160 page: twice, at most", settings: desktop(3840, 2160), touch: false, field: [2560, 1440] },
   ];
