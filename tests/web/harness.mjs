@@ -118,7 +118,8 @@ export async function openScaledGame(browser, url, settings) {
   const page = await context.newPage();
   await page.goto(url);
   await page.waitForFunction(
-    () => window.Module?._FramesPaced?.() > 2 && !document.getElementById("save-picture").disabled,
+    // The buttons are enabled once the runtime is; its functions throw before then.
+    () => !document.getElementById("save-picture").disabled && Module._FramesPaced() > 2,
     null,
     { timeout: 30000 },
   );
