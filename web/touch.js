@@ -47,13 +47,9 @@
     buttons.forEach(function (button) { letGo(button, pointer); });
   }
 
+  // Every pointer holding a button is down on the pad.
   function letGoOfAll() {
-    buttons.forEach(function (button) {
-      Object.keys(holders[button.dataset.key] || {}).forEach(function (pointer) {
-        letGoEverywhere(pointer);
-      });
-    });
-    pointersDown = {};
+    Object.keys(pointersDown).forEach(letGoEverywhere);
   }
 
   buttons.forEach(function (button) {
