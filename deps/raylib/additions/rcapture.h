@@ -3,7 +3,7 @@
 // The frame loop (rcapture.c, part of rcore.c) only takes a frame's pixels and hands them over
 // as a capture job. One worker thread (rcapture_worker.c) encodes the jobs and writes their files
 // (rcapture_files.c) one after another, in the order they were handed over. In the browser the
-// worker is a Web Worker (rcapture_web.c, rcapture_web_worker.js).
+// worker is a Web Worker (rcapture_web.c, started by the page's capture-worker.js).
 
 #ifndef RCAPTURE_H
 #define RCAPTURE_H

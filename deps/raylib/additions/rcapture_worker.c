@@ -412,15 +412,12 @@ void SubmitCaptureJob(CaptureJob *job)
     }
 #if defined(PLATFORM_WEB)
     int index = IndexOf(job);
-    if (worker.threaded) {
-        // A job without pixels is not bound: free at once (the Web Worker does jobs in order)
-        PostCaptureJob(worker.withPixels[index] ? index : -1, job->kind, job->width, job->height,
-                       job->time, worker.withPixels[index] ? job->pixels : NULL,
-                       worker.withPixels[index] ? job->width * job->height * 4 : 0);
-        if (!worker.withPixels[index]) MakeFree(index);
-    } else {
-        MakeFree(index);
-    }
+    bool pixels = worker.withPixels[index];
+    // A job without pixels is not bound: free at once (the Web Worker does jobs in order)
+    if (worker.threaded)
+        PostCaptureJob(pixels ? index : -1, job->kind, job->width, job->height, job->time,
+                       pixels ? job->pixels : NULL, pixels ? job->width * job->height * 4 : 0);
+    if (!worker.threaded || !pixels) MakeFree(index);
 #else
     if (!worker.threaded) {
         if (DoJob(job)) ReturnCaptureJob(job);

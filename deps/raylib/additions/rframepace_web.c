@@ -27,8 +27,9 @@ EMSCRIPTEN_KEEPALIVE unsigned int FramesPaced(void)
     return framesPaced;
 }
 
-// Wait for the animation frame this frame shows at; 1 waited, 0 no target frame time
-int WaitFrameDeadlineWeb(double target)
+// Wait for the animation frame this frame shows at: the first due by its deadline, or with no
+// target frame time the next one
+void WaitFrameDeadlineWeb(double target)
 {
     static long long deadline = 0;
     static int anchored = 0;
@@ -37,7 +38,7 @@ int WaitFrameDeadlineWeb(double target)
     if (target <= 0) {
         anchored = 0;
         NextAnimationFrame(); // The browser shows what was drawn once the game lets go
-        return 0;
+        return;
     }
 
     long long frame = Nanoseconds(target * 1000.0);
@@ -49,5 +50,4 @@ int WaitFrameDeadlineWeb(double target)
     while (!AnimationFrameIsDue(time, due, frame));
     deadline = (due < 0) ? time : due;
     anchored = 1;
-    return 1;
 }
