@@ -14,6 +14,9 @@ packages=(
 # --web-test: emscripten, Chromium and an X server; --windows: the mingw-w64
 # cross-compilers and Wine with an X server; --release: what builds all three
 # things the game ships as, git and diffoscope.
+
+# The cross-compilers for Windows, with POSIX threads.
+mingw=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-common)
 for need in "$@"; do
 case "$need" in
 --test) packages+=(xvfb xauth libgl1-mesa-dri libxtst-dev libpng-dev libgif-dev
@@ -21,11 +24,9 @@ case "$need" in
 --media) packages+=(xvfb xauth libgl1-mesa-dri xdotool) ;;
 --web) packages+=(emscripten python3) ;;
 --web-test) packages+=(emscripten chromium xvfb xauth) ;;
---windows) packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-common
-    python3 wine wine64 xvfb xauth libgl1-mesa-dri) ;;
+--windows) packages+=("${mingw[@]}" python3 wine wine64 xvfb xauth libgl1-mesa-dri) ;;
 --bench) packages+=(xvfb xauth libgl1-mesa-dri libxtst-dev libpng-dev libgif-dev xdotool valgrind gnuplot-nox python3) ;;
---release) packages+=(dpkg-dev python3 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
-    mingw-w64-common emscripten git diffoscope-minimal) ;;
+--release) packages+=(dpkg-dev python3 "${mingw[@]}" emscripten git diffoscope-minimal) ;;
 *) echo "install-deps.sh: unknown option $need" >&2; exit 2 ;;
 esac
 done

@@ -70,9 +70,8 @@ filesAndModes() {
 }
 check "its files, owned by root, with their modes" filesAndModes
 
-# Every entry of the package (its members and their files) is dated by
-# SOURCE_DATE_EPOCH, or else by the changelog's newest entry.
-epoch=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l packaging/changelog -STimestamp)}
+# Every entry of the package (its members and their files) is dated by the release.
+epoch=$(release_epoch)
 datedByRelease() {
     local files members
     files=$(TZ=UTC dpkg-deb -c "$deb" | awk '{ print $4, $5 }' | sort -u)

@@ -25,8 +25,7 @@ check "the zip holds the game, a README for players and the licences" sh -c "
     test -f licenses/raylib-LICENSE.txt && test -f licenses/glfw-LICENSE.txt &&
     test -f licenses/COPYRIGHT.txt && test -f licenses/mingw-w64-runtime-COPYRIGHT.txt &&
     test \"\$(ls | wc -l)\" -eq 4"
-# What ships is dated by SOURCE_DATE_EPOCH, or else by the changelog's newest entry.
-epoch=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l packaging/changelog -STimestamp)}
+epoch=$(release_epoch)
 check "quindle.exe is a static 64-bit GUI program with icon, version and the release's time" \
     python3 tests/windows/check_pe.py "$game/quindle.exe" "$version" "$epoch"
 zipDatedAndOrdered() {
