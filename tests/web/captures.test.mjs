@@ -8,19 +8,37 @@ import { capture, gifDelays, openGame, recordFor, same, servedGame } from "./har
 
 const served = servedGame();
 
-// Held long enough for one of the game's frames to see it, even on a machine
-// so busy that a frame comes late (as the window tests' taps are).
+// Returns once the game has drawn `count` more frames.
+async function framesPass(page, count) {
+  const from = await page.evaluate(() => Module._FramesPaced());
+  await page.waitForFunction((until) => Module._FramesPaced() >= until, from + count);
+}
+
+// The game looks at the keys once a frame: a key let go and pressed again
+// within one frame is, to it, a key held. So a tap is held for two of the
+// game's frames and let go for two more, however late the frames come.
 async function tap(page, key, modifier) {
   if (modifier) await page.keyboard.down(modifier);
   await page.keyboard.down(key);
-  await page.waitForTimeout(200);
+  await framesPass(page, 2);
   await page.keyboard.up(key);
   if (modifier) await page.keyboard.up(modifier);
+  await framesPass(page, 2);
 }
 
 // Runs `action` and returns the download it causes: its name and its bytes.
-async function downloadOf(page, action) {
-  const [download] = await Promise.all([page.waitForEvent("download", { timeout: 10000 }), action()]);
+// Without one, the failure shows what the game logged and what the page said.
+async function downloadOf(game, action) {
+  const { page } = game;
+  let download;
+  try {
+    [download] = await Promise.all([page.waitForEvent("download", { timeout: 10000 }), action()]);
+  } catch (error) {
+    const record = await page.textContent("#record").catch(() => "unknown");
+    const log = game.messages.map((m) => `  ${m.type}: ${m.text}`).join("\n");
+    error.message += `\nthe record button said "${record}"; the page logged:\n${log}`;
+    throw error;
+  }
   assert.equal(await download.failure(), null);
   return { name: download.suggestedFilename(), bytes: await readFile(await download.path()) };
 }
@@ -57,19 +75,19 @@ describe("captures in the browser", () => {
     const { page } = game;
     const shown = await capture(game.canvas);
 
-    const picture = await downloadOf(page, () => tap(page, "F12"));
+    const picture = await downloadOf(game, () => tap(page, "F12"));
     assert.equal(picture.name, "screenshot000.png");
     assertIsTheCanvas(picture.bytes, shown);
 
     await tap(page, "F12", "Control");
     await page.waitForTimeout(500);
     assert.equal(await page.textContent("#record"), "Stop", "the button follows a recording started by key");
-    const recording = await downloadOf(page, () => tap(page, "F12", "Control"));
+    const recording = await downloadOf(game, () => tap(page, "F12", "Control"));
     assert.equal(recording.name, "screenrec000.gif");
     assertIsAWholeGif(recording.bytes);
     assert.equal(await page.textContent("#record"), "Record");
 
-    const second = await downloadOf(page, () => tap(page, "F12"));
+    const second = await downloadOf(game, () => tap(page, "F12"));
     assert.equal(second.name, "screenshot001.png");
     assert.deepEqual(errorsIn(game.messages), []);
     await page.close();
@@ -80,7 +98,7 @@ describe("captures in the browser", () => {
     const { page } = game;
     const shown = await capture(game.canvas);
 
-    const picture = await downloadOf(page, () => page.click("#save-picture"));
+    const picture = await downloadOf(game, () => page.click("#save-picture"));
     assert.equal(picture.name, "screenshot000.png");
     assertIsTheCanvas(picture.bytes, shown);
     assert.equal(await focused(page), "canvas");
@@ -90,7 +108,7 @@ describe("captures in the browser", () => {
     await page.waitForFunction(() => document.getElementById("record").textContent === "Stop");
     assert.equal(await focused(page), "canvas");
     await page.waitForTimeout(500);
-    const recording = await downloadOf(page, () => page.click("#record"));
+    const recording = await downloadOf(game, () => page.click("#record"));
     assert.equal(recording.name, "screenrec000.gif");
     assertIsAWholeGif(recording.bytes);
     assert.equal(await page.textContent("#record"), "Record");
@@ -105,7 +123,7 @@ describe("captures in the browser", () => {
     const { page } = game;
     // Started and stopped from the page itself, timed by its own clock.
     const [recording, recorded] = await Promise.all([
-      downloadOf(page, async () => {}),
+      downloadOf(game, async () => {}),
       recordFor(page, 4),
     ]);
     assertIsAWholeGif(recording.bytes);
@@ -133,7 +151,7 @@ describe("captures in the browser", () => {
     assert.deepEqual(asked, ["beforeunload"]);
     await page.waitForTimeout(1000);
     assert.equal(await page.textContent("#record"), "Stop");
-    const recording = await downloadOf(page, () => page.click("#record"));
+    const recording = await downloadOf(game, () => page.click("#record"));
     assertIsAWholeGif(recording.bytes);
     assert.ok(gifDelays(recording.bytes).length >= 10, "the recording went on while the page asked");
 
