@@ -67,12 +67,18 @@ function errorsIn(messages) {
   return messages.filter((m) => (m.type === "error" || m.type === "pageerror") && !m.text.startsWith("WARNING: "));
 }
 
+// What the game warned of in its log since its `from`th message.
+function warningsSince(game, from) {
+  return game.messages.slice(from).map((m) => m.text).filter((text) => text.startsWith("WARNING: "));
+}
+
 const focused = (page) => page.evaluate(() => document.activeElement?.id);
 
 describe("captures in the browser", () => {
   test("F12 downloads the picture on the canvas; Ctrl+F12 twice downloads a recording", async () => {
     const game = await openGame(served.browser, served.url);
     const { page } = game;
+    const started = game.messages.length;
     const shown = await capture(game.canvas);
 
     const picture = await downloadOf(game, () => tap(page, "F12"));
@@ -90,6 +96,7 @@ describe("captures in the browser", () => {
     const second = await downloadOf(game, () => tap(page, "F12"));
     assert.equal(second.name, "screenshot001.png");
     assert.deepEqual(errorsIn(game.messages), []);
+    assert.deepEqual(warningsSince(game, started), []);
     await page.close();
   });
 

@@ -68,7 +68,13 @@ static void CompleteCaptureReads(bool all)
 // The size of what captures take: the drawing area in the framebuffer's own pixels
 static void CaptureSize(int *width, int *height)
 {
+#if defined(PLATFORM_WEB)
+    // The canvas's pixels are the render size (the page scales the canvas, not what it holds);
+    // the browser platform has no DPI scale to ask for, and says so in the log at every capture
+    Vector2 scale = {1.0f, 1.0f};
+#else
     Vector2 scale = GetWindowScaleDPI();
+#endif
     *width = (int)((float)CORE.Window.render.width * scale.x);
     *height = (int)((float)CORE.Window.render.height * scale.y);
 }
