@@ -4,15 +4,9 @@ import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import { PNG } from "pngjs";
-import { capture, gifDelays, openGame, recordFor, same, servedGame } from "./harness.mjs";
+import { capture, framesPass, gifDelays, openGame, recordFor, same, servedGame } from "./harness.mjs";
 
 const served = servedGame();
-
-// Returns once the game has drawn `count` more frames.
-async function framesPass(page, count) {
-  const from = await page.evaluate(() => Module._FramesPaced());
-  await page.waitForFunction((until) => Module._FramesPaced() >= until, from + count);
-}
 
 // The game looks at the keys once a frame: a key let go and pressed again
 // within one frame is, to it, a key held. So a tap is held for two of the

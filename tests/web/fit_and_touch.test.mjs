@@ -7,7 +7,7 @@ import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import { PNG } from "pngjs";
-import { fingersOn, openScaledGame, servedGame, squareIn } from "./harness.mjs";
+import { fingersOn, framesPass, openScaledGame, servedGame, squareIn } from "./harness.mjs";
 
 const served = servedGame();
 
@@ -137,17 +137,23 @@ describe("touch buttons on a phone", () => {
   });
 
   test("two fingers: Up (W) with Left (A) move it diagonally, Left with Right cancel", async () => {
-    const start = await squareSeen();
+    // Two fingers land, and lift, as a touch event each, and a frame may come
+    // between them (as on a real screen): what counts is what the square does
+    // while both are down.
     await touch("Up (W)", "Left (A)");
+    await framesPass(page, 2);
+    const bothDown = await squareSeen();
     await page.waitForTimeout(500);
-    await touch();
     const diagonal = await squareSeen();
-    assertMoved(start, diagonal, -1, -1);
-    assert.equal(start.x - diagonal.x, start.y - diagonal.y, "up and left were not held for the same frames");
+    await touch();
+    assertMoved(bothDown, diagonal, -1, -1);
+    assert.equal(bothDown.x - diagonal.x, bothDown.y - diagonal.y, "up and left were not held for the same frames");
 
     await touch("Left (A)", "Right (D)");
+    await framesPass(page, 2);
+    const cancelled = await squareSeen();
     await page.waitForTimeout(400);
-    assert.deepEqual(await squareSeen(), diagonal, "opposite buttons did not cancel");
+    assert.deepEqual(await squareSeen(), cancelled, "opposite buttons did not cancel");
     await touch();
   });
 

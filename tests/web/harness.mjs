@@ -313,6 +313,12 @@ export function framesDrawn(page) {
   return page.evaluate(() => ({ frames: Module._FramesPaced(), time: performance.now() }));
 }
 
+// Returns once the game has drawn `count` more frames.
+export async function framesPass(page, count) {
+  const from = await page.evaluate(() => Module._FramesPaced());
+  await page.waitForFunction((until) => Module._FramesPaced() >= until, from + count);
+}
+
 // The delays of a GIF's pictures, in centiseconds, walking its blocks.
 export function gifDelays(bytes) {
   const delays = [];

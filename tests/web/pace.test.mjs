@@ -25,11 +25,14 @@ describe("the game's pace in the browser", () => {
 
   test("a hidden tab stops the game; shown again it goes on without catching up", async () => {
     const { page } = await openGame(served.browser, served.url, animationFrames());
-    const shown = await framesDrawn(page);
-    await page.evaluate(() => window.hideTab(true));
+    // Hidden, and counted, at once: frames drawn on the way to hiding it are not drawn while hidden.
+    const shown = await page.evaluate(() => {
+      window.hideTab(true);
+      return Module._FramesPaced();
+    });
     await page.waitForTimeout(1000);
     const hidden = await framesDrawn(page);
-    assert.ok(hidden.frames - shown.frames <= 1, `${hidden.frames - shown.frames} frames drawn while hidden`);
+    assert.ok(hidden.frames - shown <= 1, `${hidden.frames - shown} frames drawn while hidden`);
     await page.evaluate(() => window.hideTab(false));
     await page.waitForTimeout(500);
     const again = await framesDrawn(page);
