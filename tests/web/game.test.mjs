@@ -90,15 +90,23 @@ describe("Quindle in the browser", () => {
     assert.ok(gained <= 60 * seconds + 2, `gained ${gained} in about ${seconds} s`);
 
     // Out through the left edge: the square jumps back to the start's column
-    // and row, and the score to 0.
+    // and row, and the score to 0. A, still held, moves it on from there for
+    // the frames until a look sees it: at most those since the look before
+    // last began, however slow the looks are.
     let previous = later;
+    const lookedAt = [Date.now()];
     const out = await hold(game, ["a"], 10, (seen) => {
       const reset = seen.x > previous.x;
       previous = seen;
+      lookedAt.push(Date.now());
       return reset;
     });
     const back = out.at(-1);
-    assert.ok(back.x > 600 && back.x <= 650, `not back at the start within 10 s: ${back.x}`);
+    const before = out.at(-2) ?? later;
+    assert.ok(back.x > before.x, `no jump back within 10 s: x ${before.x}, then ${back.x}`);
+    const since = (lookedAt.at(-1) - lookedAt[Math.max(0, lookedAt.length - 3)]) / 1000;
+    assert.ok(back.x <= 650 && back.x >= 650 - 3 * (60 * since + 2),
+      `x ${back.x} is not the start's 650 moved left for at most ${since} s`);
     assert.equal(back.y, 300);
     assert.equal(back.score, 0);
     await game.page.close();
