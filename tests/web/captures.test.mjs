@@ -4,7 +4,7 @@ import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import { PNG } from "pngjs";
-import { capture, framesPass, gifDelays, openGame, recordFor, same, servedGame } from "./harness.mjs";
+import { capture, errorsIn, framesPass, gifDelays, openGame, recordFor, same, servedGame } from "./harness.mjs";
 
 const served = servedGame();
 
@@ -55,10 +55,6 @@ function assertIsAWholeGif(bytes) {
   assert.equal(bytes.readUInt16LE(8), 720);
   assert.equal(bytes.at(-1), 0x3b, "the GIF ends with its trailer");
   assert.ok(bytes.includes(Buffer.from([0x2c])), "the GIF holds a picture");
-}
-
-function errorsIn(messages) {
-  return messages.filter((m) => (m.type === "error" || m.type === "pageerror") && !m.text.startsWith("WARNING: "));
 }
 
 // What the game warned of in its log since its `from`th message.

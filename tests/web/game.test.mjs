@@ -5,7 +5,7 @@
 import { before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
-import { capture, loadGlyphs, look, openGame, readPicture, root, same, servedGame } from "./harness.mjs";
+import { capture, errorsIn, loadGlyphs, look, openGame, readPicture, root, same, servedGame } from "./harness.mjs";
 
 const served = servedGame();
 
@@ -115,9 +115,7 @@ describe("Quindle in the browser", () => {
   test("the page logs no errors, only the library's own lines", async () => {
     const game = await openGame(served.browser, served.url);
     await hold(game, ["d", "s"], 0.3);
-    const errors = game.messages.filter(
-      (m) => (m.type === "error" || m.type === "pageerror") && !m.text.startsWith("WARNING: "));
-    assert.deepEqual(errors, []);
+    assert.deepEqual(errorsIn(game.messages), []);
     assert.ok(game.messages.some((m) => m.text.startsWith("INFO: ")), "the library's log reaches the console");
     await game.page.close();
   });

@@ -109,6 +109,11 @@ export async function openGame(browser, url, initScript) {
   }
 }
 
+// The errors in what a page logged: the library's own warnings are not.
+export function errorsIn(messages) {
+  return messages.filter((m) => (m.type === "error" || m.type === "pageerror") && !m.text.startsWith("WARNING: "));
+}
+
 // Opens the game's page in a browser window of its own with `settings`
 // (Playwright's context settings: viewport, touch, scale) and waits until the
 // game runs and draws. The canvas may be shown at any size here, so the game
@@ -315,8 +320,8 @@ export function framesDrawn(page) {
 
 // Returns once the game has drawn `count` more frames.
 export async function framesPass(page, count) {
-  const from = await page.evaluate(() => Module._FramesPaced());
-  await page.waitForFunction((until) => Module._FramesPaced() >= until, from + count);
+  const { frames } = await framesDrawn(page);
+  await page.waitForFunction((until) => Module._FramesPaced() >= until, frames + count);
 }
 
 // The delays of a GIF's pictures, in centiseconds, walking its blocks.
