@@ -2,6 +2,8 @@
 // names it (tests/windows/windows_test.sh); skipped otherwise.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "captures.h"
 #include "game.h"
 #include "gif.h"
@@ -70,8 +72,12 @@ TEST(OnWindows, FramesArePacedByDeadlinesOnAHighResolutionTimer)
         << end.out;
 }
 
-// Windows ends the process soon after telling its windows the session ends:
-// the recording is saved before that, whole.
+// Once every window has answered that the session ends, the system may end
+// the process before the game leaves by itself: Wine's wineboot ends it at once
+// if it is still there (TerminateProcess, which Wine carries out with SIGKILL),
+// as Windows may. So how it ends is the system's choice; what the player gets
+// is not: the recording saved whole, with its pictures up to the session's end,
+// and the log saying so, before the game answers.
 TEST(OnWindows, TheSessionsEndDuringARecordingSavesIt)
 {
     if (windowsGame() == nullptr) GTEST_SKIP() << "QUINDLE_WINDOWS_EXE is not set";
@@ -86,12 +92,16 @@ TEST(OnWindows, TheSessionsEndDuringARecordingSavesIt)
     const double ended = now();
     EXPECT_TRUE(session.finish(30).exited);
 
-    EXPECT_TRUE(end.exited && end.status == 0) << end.out;
+    EXPECT_FALSE(end.timedOut) << end.out;
+    EXPECT_TRUE((end.exited && end.status == 0) || end.signal == SIGKILL)
+        << "signal " << end.signal << ", status " << end.status << "\n"
+        << end.out;
     EXPECT_EQ(linesWith(end.out, "INFO: SYSTEM: " + recSaved).size(), 1u) << end.out;
     const std::optional<Gif> gif = readGif(dir.path() + "/screenrec000.gif");
     ASSERT_TRUE(gif.has_value());
     EXPECT_TRUE(gif->endsAtItsTrailer);
     EXPECT_EQ(gif->width, 1280);
-    EXPECT_GE(gif->seconds(), asked - started - 0.1);
+    // The game saw Ctrl+F12 while it was held, and saved at the session's end.
+    EXPECT_GE(gif->seconds(), asked - started - tapSeconds);
     EXPECT_LE(gif->seconds(), ended - started);
 }
