@@ -285,17 +285,18 @@ export function look(pic) {
 // game loads: at `hz` a second when given (a display faster than headless
 // Chromium's 60 Hz, which its flags do not change), and held back while
 // `window.hideTab(true)` says the tab is hidden, as a hidden tab's are.
-// `window.animationFrames` counts those the page was given.
+// `window.givenFrames` holds the time of each one the page was given, with
+// the frames the game had drawn when it came.
 export function animationFrames(hz) {
   return {
     content: `(() => {
       const browserFrame = window.requestAnimationFrame.bind(window);
       const period = ${hz ? 1000 / hz : 0};
       let next = performance.now(), hidden = false, held = [];
-      window.animationFrames = 0;
+      window.givenFrames = [];
       const give = (callback, time) => {
         if (hidden) return held.push(callback);
-        window.animationFrames++;
+        window.givenFrames.push([time, Module._FramesPaced()]);
         callback(time);
       };
       const request = period
@@ -318,10 +319,11 @@ export function framesDrawn(page) {
   return page.evaluate(() => ({ frames: Module._FramesPaced(), time: performance.now() }));
 }
 
-// Returns once the game has drawn `count` more frames.
+// Returns once the game has drawn `count` more frames. It looks every 10 ms,
+// not at animation frames, so that the game is the only one asking for those.
 export async function framesPass(page, count) {
   const { frames } = await framesDrawn(page);
-  await page.waitForFunction((until) => Module._FramesPaced() >= until, frames + count);
+  await page.waitForFunction((until) => Module._FramesPaced() >= until, frames + count, { polling: 10 });
 }
 
 // The delays of a GIF's pictures, in centiseconds, walking its blocks.
