@@ -76,6 +76,49 @@ int mostSteps(double seconds)
     return static_cast<int>(seconds * framesPerSecond) + 2;
 }
 
+// A key and the way it moves the square.
+struct Heading {
+    const char *name;
+    unsigned long key;
+    int dx, dy;
+};
+
+// Holds the key from `from` until a look sees the square jump back against its
+// heading: out through the edge ahead and back at the start, with the score at
+// 0. Still held, the key moves it on from the start for the frames until that
+// look: at most those drawn since the look before it began, however slow the
+// looks are.
+void expectOutAndBackToTheStart(Game &game, const Heading &heading, Shown from)
+{
+    const auto along = [&](const Shown &a, const Shown &b) {
+        return (b.x - a.x) * heading.dx + (b.y - a.y) * heading.dy;
+    };
+    std::vector<double> lookEnds;
+    Shown previous = from;
+    const std::vector<Shot> shots = holdWhile(game, {heading.key}, 10, [&](const Shot &s) {
+        lookEnds.push_back(now());
+        const bool jumpedBack = along(previous, s.shown) < 0;
+        previous = s.shown;
+        return jumpedBack;
+    });
+    ASSERT_GE(shots.size(), 2u);
+    const Shot &back = shots.back();
+    const Shot &before = shots[shots.size() - 2];
+    ASSERT_LT(along(before.shown, back.shown), 0) << "not back within 10 s";
+    const Shown start{0, 650, 300};
+    const int steps = along(start, back.shown) / 3;
+    const double since = lookEnds.back() - before.time;
+    EXPECT_GE(steps, 0) << "(" << back.shown.x << "," << back.shown.y << ")";
+    EXPECT_LE(steps, mostSteps(since)) << "(" << back.shown.x << "," << back.shown.y << ") "
+                                       << since << " s after the look before";
+    if (heading.dx != 0) {
+        EXPECT_EQ(back.shown.y, 300);
+    } else {
+        EXPECT_EQ(back.shown.x, 650);
+    }
+    EXPECT_EQ(back.shown.score, 0);
+}
+
 class RealWindow : public testing::Test {
   protected:
     TempDir dir;
@@ -145,14 +188,9 @@ TEST_F(RealWindow, FirstFrameIsPixelExact)
 
 TEST_F(RealWindow, EachKeyMovesBySteps3AndTheShownCornerIsTheDrawnOne)
 {
-    struct Move {
-        const char *name;
-        unsigned long key;
-        int dx, dy;
-    };
-    const Move moves[] = {
+    const Heading moves[] = {
         {"D", XK_d, 1, 0}, {"A", XK_a, -1, 0}, {"W", XK_w, 0, -1}, {"S", XK_s, 0, 1}};
-    for (const Move &m : moves) {
+    for (const Heading &m : moves) {
         SCOPED_TRACE(m.name);
         const std::vector<Shot> shots = holdWhile(*game, {m.key}, 0.5);
         const Shot after = settled(*game);
@@ -202,42 +240,30 @@ TEST_F(RealWindow, OppositeKeysCancel)
 
 namespace {
 
-struct Edge {
-    const char *name;
-    unsigned long key;
-};
+class LeavingTheField : public RealWindow, public testing::WithParamInterface<Heading> {};
 
-class LeavingTheField : public RealWindow, public testing::WithParamInterface<Edge> {};
-
-void PrintTo(const Edge &edge, std::ostream *os)
+void PrintTo(const Heading &heading, std::ostream *os)
 {
-    *os << edge.name;
+    *os << heading.name;
 }
 
 } // namespace
 
 TEST_P(LeavingTheField, PutsTheSquareBackAndShowsScoreZero)
 {
-    bool left = false;
-    const std::vector<Shot> shots = holdWhile(*game, {GetParam().key}, 10, [&](const Shot &s) {
-        left = left || s.shown.x != 650 || s.shown.y != 300;
-        return left && s.shown.x == 650 && s.shown.y == 300;
-    });
-    ASSERT_TRUE(left);
-    EXPECT_EQ(shots.back().shown.x, 650) << "not back within 10 s";
-    EXPECT_EQ(shots.back().shown.y, 300);
-    const Shot after = settled(*game);
-    EXPECT_EQ(after.shown.score, 0);
+    expectOutAndBackToTheStart(*game, GetParam(), Shown{0, 650, 300});
+    EXPECT_EQ(settled(*game).shown.score, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Edges, LeavingTheField,
-                         testing::Values(Edge{"left", XK_a}, Edge{"right", XK_d}, Edge{"top", XK_w},
-                                         Edge{"bottom", XK_s}),
-                         [](const testing::TestParamInfo<Edge> &p) {
+                         testing::Values(Heading{"left", XK_a, -1, 0}, Heading{"right", XK_d, 1, 0},
+                                         Heading{"top", XK_w, 0, -1},
+                                         Heading{"bottom", XK_s, 0, 1}),
+                         [](const testing::TestParamInfo<Heading> &p) {
                              return std::string(p.param.name);
                          });
 
-TEST_F(RealWindow, OnTheBlockTheScoreGrowsAboutOnePerFrameAndALeaveResetsIt)
+TEST_F(RealWindow, OnTheBlockTheScoreGrowsOneAFrameAndALeaveResetsIt)
 {
     // Left until the corner is over the block's columns, then down onto it.
     holdWhile(*game, {XK_a}, 5, [](const Shot &s) { return s.shown.x <= 590; });
@@ -246,20 +272,23 @@ TEST_F(RealWindow, OnTheBlockTheScoreGrowsAboutOnePerFrameAndALeaveResetsIt)
     ASSERT_TRUE(451 <= on.shown.x && on.shown.x <= 599 && 451 <= on.shown.y && on.shown.y <= 649)
         << "(" << on.shown.x << "," << on.shown.y << ")";
 
-    sleepFor(1.0);
-    const Shot later = look(*game);
-    const int gained = later.shown.score - on.shown.score;
-    const double seconds = later.time - on.time;
-    EXPECT_LE(gained, mostSteps(seconds)) << "in " << seconds << " s";
-    EXPECT_GE(gained, static_cast<int>(0.5 * framesPerSecond * seconds))
-        << "in " << seconds << " s";
+    // Down over the block with S held, each frame moves the square a step of 3
+    // and scores a point: between two looks at frames with S held and the
+    // square on the block, one point a step, however many frames passed.
+    const std::vector<Shot> down =
+        holdWhile(*game, {XK_s}, 5, [](const Shot &s) { return s.shown.y >= 600; });
+    std::vector<Shown> onTheBlock;
+    for (const Shot &shot : down)
+        if (shot.shown.y > on.shown.y && shot.shown.y <= 649) onTheBlock.push_back(shot.shown);
+    ASSERT_GE(onTheBlock.size(), 2u) << "too few looks on the way down";
+    for (size_t i = 1; i < onTheBlock.size(); ++i) {
+        const Shown &a = onTheBlock[i - 1], &b = onTheBlock[i];
+        EXPECT_EQ(b.score - a.score, (b.y - a.y) / 3) << "from y " << a.y << " to " << b.y;
+    }
+    EXPECT_GT(onTheBlock.back().score, on.shown.score);
 
     // Out through the left edge: back at the start with the score at 0.
-    const std::vector<Shot> out =
-        holdWhile(*game, {XK_a}, 10, [](const Shot &s) { return s.shown.x == 650; });
-    EXPECT_EQ(out.back().shown.x, 650) << "not back within 10 s";
-    EXPECT_EQ(out.back().shown.y, 300);
-    EXPECT_EQ(out.back().shown.score, 0);
+    expectOutAndBackToTheStart(*game, {"A", XK_a, -1, 0}, settled(*game).shown);
     EXPECT_EQ(settled(*game).shown.score, 0);
 }
 
