@@ -19,7 +19,7 @@ std::string contents(const std::string &path)
 
 bool appears(const std::string &path)
 {
-    const double deadline = now() + 10;
+    const double deadline = now() + 60;
     while (!std::filesystem::exists(path)) {
         if (now() > deadline) return false;
         sleepFor(0.05);

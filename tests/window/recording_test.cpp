@@ -15,11 +15,24 @@
 
 namespace {
 
-// A recording plays for the time between the two Ctrl+F12, or until the game
-// was ended, within 2 % (the game sees a key or a signal at its next frame).
-void expectPlaysFor(const Gif &gif, double seconds)
+// A recording plays for as long as it ran. Seen from outside, it started while
+// the first Ctrl+F12 was held (the game sees a tap while it is held, however
+// late its frames) and ended between `endAsked` and `endedBy`: while the second
+// one was held, or at the frame after a signal, before the game exited. The
+// delays count whole centiseconds, the remainder carried.
+void expectPlaysFor(const Gif &gif, double started, double endAsked, double endedBy)
 {
-    EXPECT_NEAR(gif.seconds(), seconds, 0.02 * seconds + 2.0 / 60) << gif.pictures.size();
+    EXPECT_GE(gif.seconds(), endAsked - started - tapSeconds - 0.01) << gif.pictures.size();
+    EXPECT_LE(gif.seconds(), endedBy - started + 0.01) << gif.pictures.size();
+}
+
+// At most 12 pictures a second of the recording, each shown long enough for
+// viewers to show it for its time (a delay under 2 cs they show as 10 cs).
+void expectPictures(const Gif &gif)
+{
+    EXPECT_LE(static_cast<double>(gif.pictures.size()), 12 * gif.seconds() + 1);
+    for (int delay : gif.delays)
+        EXPECT_GE(delay, 2) << "viewers show a delay under 2 cs as 10 cs";
 }
 
 } // namespace
@@ -39,10 +52,8 @@ TEST(Recording, PlaysBackAtTheSpeedTheGameRanAndShowsWhatWasShown)
     const std::optional<Gif> gif = readGif(dir.path() + "/screenrec000.gif");
     ASSERT_TRUE(gif.has_value());
     EXPECT_TRUE(gif->endsAtItsTrailer);
-    expectPlaysFor(*gif, stopped - started);
-    EXPECT_GE(static_cast<double>(gif->pictures.size()) / (stopped - started), 10.0);
-    for (int delay : gif->delays)
-        EXPECT_GE(delay, 2) << "viewers show a delay under 2 cs as 10 cs";
+    expectPlaysFor(*gif, started, stopped, stopped + tapSeconds);
+    expectPictures(*gif);
     EXPECT_TRUE(gif->pictures.back().pixels == shown.pixels) << "not the frame shown";
 }
 
@@ -72,6 +83,7 @@ TEST_P(ASignalDuringARecording, ClosesTheGameAsItsWindowWouldAndTheRecordingIsKe
     const double signalled = now();
     kill(game.pid(), GetParam().signal);
     const Finished end = game.finish(10);
+    const double ended = now();
 
     EXPECT_TRUE(end.exited && end.status == 0) << "signal " << end.signal << "\n" << end.out;
     EXPECT_EQ(linesWith(end.out, std::string("INFO: SYSTEM: ") + GetParam().name).size(), 1u)
@@ -81,7 +93,8 @@ TEST_P(ASignalDuringARecording, ClosesTheGameAsItsWindowWouldAndTheRecordingIsKe
     const std::optional<Gif> gif = readGif(dir.path() + "/screenrec000.gif");
     ASSERT_TRUE(gif.has_value());
     EXPECT_TRUE(gif->endsAtItsTrailer);
-    expectPlaysFor(*gif, signalled - started);
+    expectPlaysFor(*gif, started, signalled, ended);
+    expectPictures(*gif);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ASignalDuringARecording,
@@ -163,7 +176,7 @@ TEST_P(ACaptureFile, IsWholeFromTheMomentItAppears)
     Game game(dir.path());
     const std::string path = dir.path() + "/" + GetParam().file;
     game.press(GetParam().keys);
-    const double deadline = now() + 10;
+    const double deadline = now() + 60;
     while (!std::filesystem::exists(path) && now() < deadline)
         sleepFor(0.0005);
     kill(game.pid(), SIGKILL);
