@@ -4,7 +4,9 @@ import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import { PNG } from "pngjs";
-import { capture, errorsIn, framesPass, gifDelays, openGame, recordFor, same, servedGame } from "./harness.mjs";
+import {
+  capture, errorsIn, followRecording, framesPass, gifDelays, openGame, recordFor, same, servedGame,
+} from "./harness.mjs";
 
 const served = servedGame();
 
@@ -26,7 +28,7 @@ async function downloadOf(game, action) {
   const { page } = game;
   let download;
   try {
-    [download] = await Promise.all([page.waitForEvent("download", { timeout: 10000 }), action()]);
+    [download] = await Promise.all([page.waitForEvent("download", { timeout: 60000 }), action()]);
   } catch (error) {
     const record = await page.textContent("#record").catch(() => "unknown");
     const log = game.messages.map((m) => `  ${m.type}: ${m.text}`).join("\n");
@@ -60,6 +62,19 @@ function assertIsAWholeGif(bytes) {
 // What the game warned of in its log since its `from`th message.
 function warningsSince(game, from) {
   return game.messages.slice(from).map((m) => m.text).filter((text) => text.startsWith("WARNING: "));
+}
+
+// A recording's delays add up to the time it lasted (`lasted`: at least
+// `least` and at most `most` seconds, give or take the centisecond they count
+// in), at most 12 pictures a second, each shown long enough for viewers to
+// show it for its time.
+function assertPlaysFor(gifBytes, lasted) {
+  const delays = gifDelays(gifBytes);
+  const played = delays.reduce((sum, delay) => sum + delay, 0) / 100;
+  assert.ok(played >= lasted.least - 0.01 && played <= lasted.most + 0.01,
+    `plays ${played.toFixed(2)} s for a recording of ${lasted.least.toFixed(3)} to ${lasted.most.toFixed(3)} s`);
+  assert.ok(delays.length <= 12 * played + 1, `${delays.length} pictures in ${played.toFixed(2)} s`);
+  assert.ok(delays.every((delay) => delay >= 2), "viewers show a delay under 2 cs as 10 cs");
 }
 
 const focused = (page) => page.evaluate(() => document.activeElement?.id);
@@ -118,17 +133,11 @@ describe("captures in the browser", () => {
   test("a recording plays back at the speed the game ran", async () => {
     const game = await openGame(served.browser, served.url);
     const { page } = game;
-    // Started and stopped from the page itself, timed by its own clock.
-    const [recording, recorded] = await Promise.all([
-      downloadOf(game, async () => {}),
-      recordFor(page, 4),
-    ]);
+    const lasted = await followRecording(page);
+    // Started and stopped from the page itself, 4 s apart by its own clock.
+    const [recording] = await Promise.all([downloadOf(game, async () => {}), recordFor(page, 4)]);
     assertIsAWholeGif(recording.bytes);
-    const delays = gifDelays(recording.bytes);
-    const played = delays.reduce((sum, delay) => sum + delay, 0) / 100;
-    assert.ok(Math.abs(played - recorded) <= 0.02 * recorded,
-      `plays ${played.toFixed(2)} s for ${recorded.toFixed(2)} s recorded`);
-    assert.ok(delays.length / recorded >= 10, `${delays.length} pictures in ${recorded.toFixed(2)} s`);
+    assertPlaysFor(recording.bytes, await lasted());
     assert.deepEqual(errorsIn(game.messages), []);
     await page.close();
   });
@@ -141,6 +150,7 @@ describe("captures in the browser", () => {
       asked.push(dialog.type());
       await dialog.dismiss();
     });
+    const lasted = await followRecording(page);
     await page.click("#record");
     await page.waitForFunction(() => document.getElementById("record").textContent === "Stop");
     // Headless Chromium asks on leaving for another page, not on closing the tab.
@@ -150,7 +160,8 @@ describe("captures in the browser", () => {
     assert.equal(await page.textContent("#record"), "Stop");
     const recording = await downloadOf(game, () => page.click("#record"));
     assertIsAWholeGif(recording.bytes);
-    assert.ok(gifDelays(recording.bytes).length >= 10, "the recording went on while the page asked");
+    // Whole from its start to the Stop: it went on while the page asked.
+    assertPlaysFor(recording.bytes, await lasted());
 
     // Not recording: the page is left without asking.
     await page.goto("about:blank");

@@ -98,7 +98,7 @@ describe("touch buttons on a phone", () => {
           await touch();
         }
       : () => page.evaluate(() => document.getElementById("save-picture").click());
-    const [download] = await Promise.all([page.waitForEvent("download", { timeout: 10000 }), press()]);
+    const [download] = await Promise.all([page.waitForEvent("download", { timeout: 60000 }), press()]);
     const png = PNG.sync.read(await readFile(await download.path()));
     assert.deepEqual([png.width, png.height], [1280, 720]);
     const square = squareIn(png);

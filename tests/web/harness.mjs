@@ -8,6 +8,7 @@ import { mkdtemp, readFile } from "node:fs/promises";
 import { readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { extname, join, normalize, resolve } from "node:path";
+import assert from "node:assert/strict";
 import { after, before } from "node:test";
 import { chromium } from "playwright-core";
 import { PNG } from "pngjs";
@@ -352,6 +353,37 @@ export function gifDelays(bytes) {
       throw new Error(`not a GIF block at ${i - 1}: ${block}`);
     }
   }
+}
+
+// Follows the game's next recording from the page: the times the game told
+// the page that it started and stopped (at the frame each took effect) and the
+// times it asked for animation frames, with the frames it had drawn by then.
+// The returned function gives what the recording's delays must add up to, in
+// seconds, from those times alone: its first picture is taken in the frame
+// after the one that started it, before the game asks for the animation frame
+// after that one, and its end is read as the game tells the page it stopped.
+export async function followRecording(page) {
+  await page.evaluate(() => {
+    const log = (window.recordingLog = { told: [], asked: [] });
+    const tell = Module.onGifRecording;
+    Module.onGifRecording = (on) => {
+      log.told.push([performance.now(), Module._FramesPaced()]);
+      tell(on);
+    };
+    const ask = window.requestAnimationFrame.bind(window);
+    window.requestAnimationFrame = (callback) => {
+      log.asked.push([performance.now(), Module._FramesPaced()]);
+      return ask(callback);
+    };
+  });
+  return async () => {
+    const { told, asked } = await page.evaluate(() => window.recordingLog);
+    assert.equal(told.length, 2, "the game told the page of a start and a stop");
+    const [[startedAt, startFrames], [stoppedAt]] = told;
+    const firstPictureBy = asked.find(([time, frames]) => time > startedAt && frames >= startFrames + 2);
+    const endBy = asked.find(([time]) => time > stoppedAt);
+    return { least: (stoppedAt - firstPictureBy[0]) / 1000, most: (endBy[0] - startedAt) / 1000 };
+  };
 }
 
 // Records for `seconds` with the page's Record button, timed by the page's own
