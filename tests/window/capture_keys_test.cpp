@@ -52,8 +52,7 @@ TEST(CaptureKeys, F12SavesTheFrameAsA1280x720Png)
     const Picture shown = game.capture();
     game.tap(XK_F12);
     const std::string path = dir.path() + "/screenshot000.png";
-    ASSERT_TRUE(appears(path));
-    const std::optional<Picture> saved = readPng(path);
+    const std::optional<Picture> saved = savedPng(path);
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(saved->width, 1280);
     EXPECT_EQ(saved->height, 720);

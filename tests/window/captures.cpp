@@ -17,15 +17,15 @@ std::string contents(const std::string &path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool appears(const std::string &path)
+std::optional<Picture> savedPng(const std::string &path)
 {
     const double deadline = now() + 60;
-    while (!std::filesystem::exists(path)) {
-        if (now() > deadline) return false;
+    for (;;) {
+        // On Windows the file is there, empty, for the moment before it is written.
+        if (std::optional<Picture> png = readPng(path)) return png;
+        if (now() > deadline) return std::nullopt;
         sleepFor(0.05);
     }
-    sleepFor(0.2); // let the write finish
-    return true;
 }
 
 double ctrlF12(Game &game)

@@ -1,14 +1,16 @@
 // What the capture tests do with the game and look at in its folder.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "game.h"
 
 std::string contents(const std::string &path);
-// Waits for a file the game writes (a few frames may pass); false after 10 s.
-bool appears(const std::string &path);
+// The PNG the game writes at `path`, once it is there and whole; nothing if it
+// is not within a minute.
+std::optional<Picture> savedPng(const std::string &path);
 // Left Ctrl + F12: starts a recording, or stops the one running. Returns when
 // F12 went down, as the X server has it.
 double ctrlF12(Game &game);
