@@ -113,15 +113,16 @@ describe("touch buttons on a phone", () => {
     }
   }
 
-  // Holds "Right (D)", lets go of it by `letGo`, and checks that the square
-  // moved right from `from` and then stayed; returns where it stayed.
+  // Holds "Right (D)" for 20 of the game's frames, lets go of it by `letGo`,
+  // and checks that the square moved right from `from` and then stayed for 10
+  // more; returns where it stayed.
   async function rightHeldThen(from, letGo, how) {
     await touch("Right (D)");
-    await page.waitForTimeout(400);
+    await framesPass(page, 20);
     await letGo();
     const stopped = await squareSeen();
     assertMoved(from, stopped, 1, 0);
-    await page.waitForTimeout(300);
+    await framesPass(page, 10);
     assert.deepEqual(await squareSeen(), stopped, `the square moved on after ${how}`);
     return stopped;
   }
@@ -143,7 +144,7 @@ describe("touch buttons on a phone", () => {
     await touch("Up (W)", "Left (A)");
     await framesPass(page, 2);
     const bothDown = await squareSeen();
-    await page.waitForTimeout(500);
+    await framesPass(page, 20);
     const diagonal = await squareSeen();
     await touch();
     assertMoved(bothDown, diagonal, -1, -1);
@@ -152,7 +153,7 @@ describe("touch buttons on a phone", () => {
     await touch("Left (A)", "Right (D)");
     await framesPass(page, 2);
     const cancelled = await squareSeen();
-    await page.waitForTimeout(400);
+    await framesPass(page, 20);
     assert.deepEqual(await squareSeen(), cancelled, "opposite buttons did not cancel");
     await touch();
   });
@@ -178,10 +179,10 @@ describe("touch buttons on a phone", () => {
   for (const { name, leave, back } of leavings) {
     test(`a key held by touch is let go when the page ${name}`, async () => {
       await touch("Right (D)");
-      await page.waitForTimeout(300);
+      await framesPass(page, 10);
       await page.evaluate(leave);
       const left = await squareSeen();
-      await page.waitForTimeout(300);
+      await framesPass(page, 10);
       assert.deepEqual(await squareSeen(), left, "the key stayed held");
       assert.equal(await page.locator("#pad .held").count(), 0, "a touch button still looks held");
       await touch();

@@ -5,7 +5,9 @@
 import { before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
-import { capture, errorsIn, loadGlyphs, look, openGame, readPicture, root, same, servedGame } from "./harness.mjs";
+import {
+  capture, errorsIn, framesPass, loadGlyphs, look, openGame, readPicture, root, same, servedGame,
+} from "./harness.mjs";
 
 const served = servedGame();
 
@@ -36,8 +38,9 @@ async function hold(game, keys, seconds, done = () => false) {
   return looks;
 }
 
+// What the game shows 10 frames after the keys went up.
 async function settled(game) {
-  await game.page.waitForTimeout(200);
+  await framesPass(game.page, 10);
   return look(await capture(game.canvas));
 }
 
@@ -82,7 +85,7 @@ describe("Quindle in the browser", () => {
     const on = await settled(game);
     assert.ok(on.x >= 451 && on.x <= 599 && on.y >= 451 && on.y <= 649, `not on the block: ${on.x},${on.y}`);
     const start = Date.now();
-    await game.page.waitForTimeout(1000);
+    await framesPass(game.page, 60);
     const later = look(await capture(game.canvas));
     const seconds = (Date.now() - start) / 1000 + 0.3;
     const gained = later.score - on.score;
