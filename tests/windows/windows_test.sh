@@ -14,7 +14,16 @@ zip=build/windows/quindle-$version-win64.zip
 ls -l "$zip"
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# Wine's own processes may still be writing in its prefix when the tests end:
+# they are ended, and waited for, before the folder goes.
+cleanUp() {
+    if [ -d "$work/wine" ]; then
+        WINEPREFIX="$work/wine" wineserver -k 2>/dev/null || true
+        WINEPREFIX="$work/wine" wineserver -w 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanUp EXIT
 (cd "$work" && cmake -E tar xf "$OLDPWD/$zip")
 game="$work/quindle-$version-win64"
 
