@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <sstream>
 
@@ -26,6 +27,28 @@ std::optional<Picture> savedPng(const std::string &path)
         if (now() > deadline) return std::nullopt;
         sleepFor(0.05);
     }
+}
+
+double thereBy(const std::string &path)
+{
+    const double deadline = now() + 60;
+    while (!std::filesystem::exists(path) && now() < deadline)
+        sleepFor(0.001);
+    return now();
+}
+
+void expectPlaysFor(const Gif &gif, const RecordingSeen &seen)
+{
+    // The delays count whole centiseconds, the remainder carried.
+    EXPECT_GE(gif.seconds(), seen.endAsked - seen.fileThere - 0.01) << gif.pictures.size();
+    EXPECT_LE(gif.seconds(), seen.endedBy - seen.keysDown + 0.01) << gif.pictures.size();
+}
+
+void expectPictures(const Gif &gif)
+{
+    EXPECT_LE(static_cast<double>(gif.pictures.size()), 12 * gif.seconds() + 1);
+    for (int delay : gif.delays)
+        EXPECT_GE(delay, 2) << "viewers show a delay under 2 cs as 10 cs";
 }
 
 double ctrlF12(Game &game)

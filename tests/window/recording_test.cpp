@@ -13,36 +13,13 @@
 #include "game.h"
 #include "gif.h"
 
-namespace {
-
-// A recording plays for as long as it ran. Seen from outside, it started while
-// the first Ctrl+F12 was held (the game sees a tap while it is held, however
-// late its frames) and ended between `endAsked` and `endedBy`: while the second
-// one was held, or at the frame after a signal, before the game exited. The
-// delays count whole centiseconds, the remainder carried.
-void expectPlaysFor(const Gif &gif, double started, double endAsked, double endedBy)
-{
-    EXPECT_GE(gif.seconds(), endAsked - started - tapSeconds - 0.01) << gif.pictures.size();
-    EXPECT_LE(gif.seconds(), endedBy - started + 0.01) << gif.pictures.size();
-}
-
-// At most 12 pictures a second of the recording, each shown long enough for
-// viewers to show it for its time (a delay under 2 cs they show as 10 cs).
-void expectPictures(const Gif &gif)
-{
-    EXPECT_LE(static_cast<double>(gif.pictures.size()), 12 * gif.seconds() + 1);
-    for (int delay : gif.delays)
-        EXPECT_GE(delay, 2) << "viewers show a delay under 2 cs as 10 cs";
-}
-
-} // namespace
-
 TEST(Recording, PlaysBackAtTheSpeedTheGameRanAndShowsWhatWasShown)
 {
     TempDir dir;
     Game game(dir.path());
     const double started = ctrlF12(game);
-    sleepFor(5.0);
+    const double fileThere = thereBy(dir.path() + "/screenrec000.gif");
+    sleepFor(started + 5.0 - now());
     const double stopped = ctrlF12(game);
     const Picture shown = game.capture();
     game.tap(XK_Escape);
@@ -52,7 +29,7 @@ TEST(Recording, PlaysBackAtTheSpeedTheGameRanAndShowsWhatWasShown)
     const std::optional<Gif> gif = readGif(dir.path() + "/screenrec000.gif");
     ASSERT_TRUE(gif.has_value());
     EXPECT_TRUE(gif->endsAtItsTrailer);
-    expectPlaysFor(*gif, started, stopped, stopped + tapSeconds);
+    expectPlaysFor(*gif, {started, fileThere, stopped, stopped + tapSeconds});
     expectPictures(*gif);
     EXPECT_TRUE(gif->pictures.back().pixels == shown.pixels) << "not the frame shown";
 }
@@ -79,7 +56,8 @@ TEST_P(ASignalDuringARecording, ClosesTheGameAsItsWindowWouldAndTheRecordingIsKe
     TempDir dir;
     Game game(dir.path());
     const double started = ctrlF12(game);
-    sleepFor(2.0);
+    const double fileThere = thereBy(dir.path() + "/screenrec000.gif");
+    sleepFor(started + 2.0 - now());
     const double signalled = now();
     kill(game.pid(), GetParam().signal);
     const Finished end = game.finish(10);
@@ -93,7 +71,7 @@ TEST_P(ASignalDuringARecording, ClosesTheGameAsItsWindowWouldAndTheRecordingIsKe
     const std::optional<Gif> gif = readGif(dir.path() + "/screenrec000.gif");
     ASSERT_TRUE(gif.has_value());
     EXPECT_TRUE(gif->endsAtItsTrailer);
-    expectPlaysFor(*gif, started, signalled, ended);
+    expectPlaysFor(*gif, {started, fileThere, signalled, ended});
     expectPictures(*gif);
 }
 

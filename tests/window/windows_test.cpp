@@ -84,7 +84,8 @@ TEST(OnWindows, TheSessionsEndDuringARecordingSavesIt)
     TempDir dir;
     Game game(dir.path());
     const double started = ctrlF12(game);
-    sleepFor(2.0);
+    const double fileThere = thereBy(dir.path() + "/screenrec000.gif");
+    sleepFor(started + 2.0 - now());
     const double asked = now();
     Process session("/usr/bin/wine", {"wineboot", "--end-session"},
                     {"DISPLAY=" + testDisplay(), "WINEDEBUG=-all"});
@@ -101,7 +102,5 @@ TEST(OnWindows, TheSessionsEndDuringARecordingSavesIt)
     ASSERT_TRUE(gif.has_value());
     EXPECT_TRUE(gif->endsAtItsTrailer);
     EXPECT_EQ(gif->width, 1280);
-    // The game saw Ctrl+F12 while it was held, and saved at the session's end.
-    EXPECT_GE(gif->seconds(), asked - started - tapSeconds);
-    EXPECT_LE(gif->seconds(), ended - started);
+    expectPlaysFor(*gif, {started, fileThere, asked, ended});
 }
