@@ -76,6 +76,9 @@ int mostSteps(double seconds)
     return static_cast<int>(seconds * framesPerSecond) + 2;
 }
 
+// What the game shows at its start: score 0, the square at (650, 300).
+const Shown theStart{0, 650, 300};
+
 // A key and the way it moves the square.
 struct Heading {
     const char *name;
@@ -105,16 +108,15 @@ void expectOutAndBackToTheStart(Game &game, const Heading &heading, Shown from)
     const Shot &back = shots.back();
     const Shot &before = shots[shots.size() - 2];
     ASSERT_LT(along(before.shown, back.shown), 0) << "not back within 10 s";
-    const Shown start{0, 650, 300};
-    const int steps = along(start, back.shown) / 3;
+    const int steps = along(theStart, back.shown) / 3;
     const double since = lookEnds.back() - before.time;
     EXPECT_GE(steps, 0) << "(" << back.shown.x << "," << back.shown.y << ")";
     EXPECT_LE(steps, mostSteps(since)) << "(" << back.shown.x << "," << back.shown.y << ") "
                                        << since << " s after the look before";
     if (heading.dx != 0) {
-        EXPECT_EQ(back.shown.y, 300);
+        EXPECT_EQ(back.shown.y, theStart.y);
     } else {
-        EXPECT_EQ(back.shown.x, 650);
+        EXPECT_EQ(back.shown.x, theStart.x);
     }
     EXPECT_EQ(back.shown.score, 0);
 }
@@ -251,7 +253,7 @@ void PrintTo(const Heading &heading, std::ostream *os)
 
 TEST_P(LeavingTheField, PutsTheSquareBackAndShowsScoreZero)
 {
-    expectOutAndBackToTheStart(*game, GetParam(), Shown{0, 650, 300});
+    expectOutAndBackToTheStart(*game, GetParam(), theStart);
     EXPECT_EQ(settled(*game).shown.score, 0);
 }
 
