@@ -5,6 +5,7 @@
 // - the time from navigation to the first frame;
 // - the game's pace, from the frames it draws, over 20 s on Chromium's own
 //   60 Hz animation frames and on a simulated 144 Hz display: 60.00 ± 0.10;
+//   and over 5 s after a tab hidden for a second is shown again: 60.0 ± 0.5;
 // - the page's animation frames later than 25 ms: at rest, over six F12
 //   presses 1 s apart (at most one more than at rest) and over a 10 s
 //   recording (at most two more);
@@ -41,10 +42,16 @@ console.log(`${"total".padEnd(18)}${kb(raw)}${kb(gzip)}${kb(brotli)}`);
 const runs = Number(process.argv[2] ?? 5);
 const browser = await launchBrowser();
 
-// Game frames a second over `seconds`, read in the page's animation frames.
-async function pace(initScript, seconds) {
+// Game frames a second over `seconds`, read in the page's animation frames;
+// with `hiddenFirst`, from the moment the tab, hidden for a second, is shown again.
+async function pace(initScript, seconds, hiddenFirst = false) {
   const { page } = await openGame(browser, url, initScript);
   await page.waitForTimeout(1000);
+  if (hiddenFirst) {
+    await page.evaluate(() => window.hideTab(true));
+    await page.waitForTimeout(1000);
+    await page.evaluate(() => window.hideTab(false));
+  }
   const inFrame = () => page.evaluate(() => new Promise((done) =>
     requestAnimationFrame(() => done({ frames: Module._FramesPaced(), time: performance.now() }))));
   const start = await inFrame();
@@ -91,8 +98,10 @@ try {
 
   const at60 = await pace(undefined, 20);
   const at144 = await pace(animationFrames(144), 20);
+  const shownAgain = await pace(animationFrames(), 5, true);
   console.log(`pace: ${at60.toFixed(3)} frames a second on Chromium's 60 Hz animation frames, ` +
-    `${at144.toFixed(3)} on a simulated 144 Hz display (20 s each)`);
+    `${at144.toFixed(3)} on a simulated 144 Hz display (20 s each), ` +
+    `${shownAgain.toFixed(3)} in the 5 s after a hidden tab is shown again`);
 
   const game = await openGame(browser, url);
   const { page } = game;
@@ -127,6 +136,8 @@ try {
     `the whole download at most ${budgetKiB} KiB with gzip: ${(gzip / 1024).toFixed(1)} KiB`);
   budget(Math.abs(at60 - 60) <= 0.1, `pace 60.00 ± 0.10 frames a second at 60 Hz: ${at60.toFixed(3)}`);
   budget(Math.abs(at144 - 60) <= 0.1, `pace 60.00 ± 0.10 frames a second at 144 Hz: ${at144.toFixed(3)}`);
+  budget(Math.abs(shownAgain - 60) <= 0.5,
+    `pace 60.0 ± 0.5 frames a second after a hidden tab is shown again: ${shownAgain.toFixed(3)}`);
   budget(f12.late <= rest.late + 1, `F12: late animation frames at most rest + 1: ${f12.late} vs ${rest.late}`);
   budget(record.late <= rest.late + 2,
     `recording: late animation frames at most rest + 2: ${record.late} vs ${rest.late}`);
