@@ -33,7 +33,7 @@ double thereBy(const std::string &path)
 {
     const double deadline = now() + 60;
     while (!std::filesystem::exists(path) && now() < deadline)
-        sleepFor(0.001);
+        sleepFor(0.0005);
     return now();
 }
 

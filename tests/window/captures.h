@@ -12,8 +12,8 @@ std::string contents(const std::string &path);
 // The PNG the game writes at `path`, once it is there and whole; nothing if it
 // is not within a minute.
 std::optional<Picture> savedPng(const std::string &path);
-// When the file at `path` is first seen there (looking every millisecond, up
-// to a minute).
+// When the file at `path` is first seen there (looking every half millisecond,
+// up to a minute).
 double thereBy(const std::string &path);
 // Left Ctrl + F12: starts a recording, or stops the one running. Returns when
 // F12 went down, as the X server has it.

@@ -154,9 +154,7 @@ TEST_P(ACaptureFile, IsWholeFromTheMomentItAppears)
     Game game(dir.path());
     const std::string path = dir.path() + "/" + GetParam().file;
     game.press(GetParam().keys);
-    const double deadline = now() + 60;
-    while (!std::filesystem::exists(path) && now() < deadline)
-        sleepFor(0.0005);
+    thereBy(path);
     kill(game.pid(), SIGKILL);
     game.finish(10);
 
