@@ -4,7 +4,8 @@
 //   the zip for web game portals), raw and compressed: at most 60 KiB with gzip;
 // - the time from navigation to the first frame;
 // - the game's pace, from the frames it draws, over 20 s on Chromium's own
-//   60 Hz animation frames and on a simulated 144 Hz display: 60.00 ± 0.10;
+//   60 Hz animation frames and on simulated displays from 24 to 240 Hz:
+//   60.00 ± 0.10 (from 30 Hz up);
 //   and over 5 s after a tab hidden for a second is shown again: 60.0 ± 0.5;
 // - the page's animation frames later than 25 ms: at rest, over six F12
 //   presses 1 s apart (at most one more than at rest) and over a 10 s
@@ -40,6 +41,9 @@ for (const file of files) {
 console.log(`${"total".padEnd(18)}${kb(raw)}${kb(gzip)}${kb(brotli)}`);
 
 const runs = Number(process.argv[2] ?? 5);
+// Displays' rates, stood in for: slower than 60 the game runs the frames due
+// together at one animation frame; budgets from 30 up.
+const simulatedRates = [24, 30, 48, 50, 60, 75, 90, 120, 144, 240];
 const browser = await launchBrowser();
 
 // Game frames a second over `seconds`, read in the page's animation frames;
@@ -97,11 +101,13 @@ try {
     `(min ${times[0]}, max ${times.at(-1)}, ${runs} loads, from a server on 127.0.0.1)`);
 
   const at60 = await pace(undefined, 20);
-  const at144 = await pace(animationFrames(144), 20);
+  const atRate = [];
+  for (const hz of simulatedRates) atRate.push([hz, await pace(animationFrames(hz), 20)]);
   const shownAgain = await pace(animationFrames(), 5, true);
-  console.log(`pace: ${at60.toFixed(3)} frames a second on Chromium's 60 Hz animation frames, ` +
-    `${at144.toFixed(3)} on a simulated 144 Hz display (20 s each), ` +
+  console.log(`pace: ${at60.toFixed(3)} frames a second on Chromium's 60 Hz animation frames (20 s), ` +
     `${shownAgain.toFixed(3)} in the 5 s after a hidden tab is shown again`);
+  console.log(`pace on simulated displays (20 s each): ` +
+    atRate.map(([hz, fps]) => `${hz} Hz ${fps.toFixed(3)}`).join(", "));
 
   const game = await openGame(browser, url);
   const { page } = game;
@@ -135,7 +141,8 @@ try {
   budget(gzip <= budgetKiB * 1024,
     `the whole download at most ${budgetKiB} KiB with gzip: ${(gzip / 1024).toFixed(1)} KiB`);
   budget(Math.abs(at60 - 60) <= 0.1, `pace 60.00 ± 0.10 frames a second at 60 Hz: ${at60.toFixed(3)}`);
-  budget(Math.abs(at144 - 60) <= 0.1, `pace 60.00 ± 0.10 frames a second at 144 Hz: ${at144.toFixed(3)}`);
+  for (const [hz, fps] of atRate.filter(([hz]) => hz >= 30))
+    budget(Math.abs(fps - 60) <= 0.1, `pace 60.00 ± 0.10 frames a second at ${hz} Hz: ${fps.toFixed(3)}`);
   budget(Math.abs(shownAgain - 60) <= 0.5,
     `pace 60.0 ± 0.5 frames a second after a hidden tab is shown again: ${shownAgain.toFixed(3)}`);
   budget(f12.late <= rest.late + 1, `F12: late animation frames at most rest + 1: ${f12.late} vs ${rest.late}`);

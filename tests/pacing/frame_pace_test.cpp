@@ -1,5 +1,6 @@
 // The frame pacing of Quindle's raylib, without a clock: the deadline each
 // frame waits for, given the previous one and when the frame's work ended.
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -125,8 +126,9 @@ struct Display {
 };
 
 // Runs the game for ten seconds against `display`, each frame's work taking
-// 2 ms, and returns when each frame was shown (the animation frame it took).
-std::vector<long long> showFrames(const Display &display)
+// 2 ms, and returns the animation frame each frame ran at (the last frame
+// run at one is the one it shows).
+std::vector<long long> runFrames(const Display &display)
 {
     std::mt19937 random(11);
     std::uniform_int_distribution<long long> jitter(-display.jitter, display.jitter);
@@ -140,30 +142,39 @@ std::vector<long long> showFrames(const Display &display)
             if (time > clock && !hidden) return time;
         }
     };
-    std::vector<long long> shown;
-    long long clock = 0, deadline = 0;
-    int anchored = 0;
+    std::vector<long long> ranAt;
+    AnimationFramePace pace = {0, 0, 0};
+    long long clock = 0, animationFrame = 0;
     while (clock < 10 * second) {
         clock += 2000000;
-        const long long due = AnimationFramePaceDeadline(deadline, anchored, clock, frame);
-        long long time = 0;
-        do
-            time = nextAnimationFrame(clock);
-        while (!AnimationFrameIsDue(time, due, frame));
-        deadline = (due < 0) ? time : due;
-        anchored = 1;
-        clock = time;
-        shown.push_back(time);
+        if (!AnimationFramePaceRunsNow(&pace, frame)) {
+            do
+                animationFrame = nextAnimationFrame(clock);
+            while (!AnimationFramePaceRunsAt(&pace, animationFrame, frame));
+            clock = animationFrame;
+        }
+        ranAt.push_back(animationFrame);
     }
-    return shown;
+    return ranAt;
 }
 
-long long framesBetween(const std::vector<long long> &shown, long long from, long long to)
+long long framesBetween(const std::vector<long long> &ranAt, long long from, long long to)
 {
     long long count = 0;
-    for (long long time : shown)
+    for (long long time : ranAt)
         count += (time >= from && time < to) ? 1 : 0;
     return count;
+}
+
+// The most frames run at one animation frame
+long long mostAtOneAnimationFrame(const std::vector<long long> &ranAt)
+{
+    long long most = 0, here = 0;
+    for (size_t i = 0; i < ranAt.size(); ++i) {
+        here = (i > 0 && ranAt[i] == ranAt[i - 1]) ? here + 1 : 1;
+        most = std::max(most, here);
+    }
+    return most;
 }
 
 } // namespace
@@ -171,39 +182,105 @@ long long framesBetween(const std::vector<long long> &shown, long long from, lon
 TEST(FramePace, InTheBrowserSixtyFramesASecondOnEveryDisplay)
 {
     const Display displays[] = {
+        {"24 Hz", second / 24, 0},
+        {"30 Hz", second / 30, 0},
+        {"30 Hz, timestamps off by up to 2 ms", second / 30, 2000000},
+        {"48 Hz", second / 48, 0},
+        {"50 Hz", second / 50, 0},
+        {"58.4 Hz", second * 10 / 584, 0},
         {"60 Hz", frame, 0},
         {"60 Hz, timestamps off by up to 2 ms", frame, 2000000},
         {"75 Hz", second / 75, 0},
+        {"90 Hz", second / 90, 0},
         {"120 Hz", second / 120, 0},
         {"144 Hz, timestamps off by up to 1 ms", second / 144, 1000000},
         {"240 Hz", second / 240, 0},
+        {"15 Hz, the slowest kept at 60", second / 15, 0},
     };
     for (const Display &display : displays) {
-        const std::vector<long long> shown = showFrames(display);
-        // 60 a second once anchored: the first frame shows at the first animation frame
-        EXPECT_NEAR(static_cast<double>(framesBetween(shown, second, 9 * second)), 480.0, 1.0)
+        const std::vector<long long> ranAt = runFrames(display);
+        // As many at one animation frame as the display is slower, rounded up
+        const long long most =
+            std::max((display.period + 2 * display.jitter + frame - 1) / frame, 1LL);
+        EXPECT_LE(mostAtOneAnimationFrame(ranAt), most) << display.name;
+        // 60 a second once anchored, give or take the frames run at the
+        // animation frame at either end
+        EXPECT_NEAR(static_cast<double>(framesBetween(ranAt, second, 9 * second)), 480.0,
+                    static_cast<double>(most))
             << display.name;
-        // Never faster than 60 a second over any second
+        // Never faster than 60 a second over any second, give or take the
+        // frames run at the animation frame at either end
         for (long long from = 0; from < 9 * second; from += second / 10)
-            EXPECT_LE(framesBetween(shown, from, from + second), 61) << display.name;
+            EXPECT_LE(framesBetween(ranAt, from, from + second), 60 + most) << display.name;
     }
 }
 
 TEST(FramePace, InTheBrowserOneFramePerAnimationFrameOnASixtyHertzDisplay)
 {
-    const std::vector<long long> shown = showFrames({"60 Hz, jitter", frame, 2000000});
-    for (size_t i = 1; i < shown.size(); ++i)
-        ASSERT_LT(shown[i] - shown[i - 1], frame + 4000001)
+    const std::vector<long long> ranAt = runFrames({"60 Hz, jitter", frame, 2000000});
+    EXPECT_EQ(mostAtOneAnimationFrame(ranAt), 1);
+    for (size_t i = 1; i < ranAt.size(); ++i)
+        ASSERT_LT(ranAt[i] - ranAt[i - 1], frame + 4000001)
             << "an animation frame was skipped at " << i;
+}
+
+TEST(FramePace, InTheBrowserSlowerThanFifteenAnimationFramesASecondTheGameSlowsDown)
+{
+    // 12 a second: each animation frame finds five frames due, one more than
+    // it runs, so it re-anchors there and runs one: 12 frames a second, as
+    // after a stall, never a burst longer than the most at one animation frame.
+    const std::vector<long long> ranAt = runFrames({"12 Hz", second / 12, 0});
+    EXPECT_EQ(mostAtOneAnimationFrame(ranAt), 1);
+    EXPECT_NEAR(static_cast<double>(framesBetween(ranAt, second, 9 * second)), 96.0, 1.0);
 }
 
 TEST(FramePace, InTheBrowserAHiddenTabStopsTheGameWhichGoesOnWithoutCatchingUp)
 {
-    const std::vector<long long> shown =
-        showFrames({"60 Hz, hidden from 3 s to 6 s", frame, 0, 3 * second, 6 * second});
-    EXPECT_EQ(framesBetween(shown, 3 * second, 6 * second), 0);
-    // Shown again: 60 a second from there, not the three seconds it missed
-    EXPECT_NEAR(static_cast<double>(framesBetween(shown, 6 * second, 7 * second)), 60.0, 1.0);
-    EXPECT_NEAR(static_cast<double>(framesBetween(shown, 6 * second, 6 * second + second / 10)),
-                6.0, 1.0);
+    for (long long period : {frame, second / 30}) {
+        const std::vector<long long> ranAt =
+            runFrames({"hidden from 3 s to 6 s", period, 0, 3 * second, 6 * second});
+        EXPECT_EQ(framesBetween(ranAt, 3 * second, 6 * second), 0) << period;
+        // Shown again: 60 a second from there, not the three seconds it missed
+        EXPECT_NEAR(static_cast<double>(framesBetween(ranAt, 6 * second, 7 * second)), 60.0, 1.0)
+            << period;
+        EXPECT_NEAR(static_cast<double>(framesBetween(ranAt, 6 * second, 6 * second + second / 10)),
+                    6.0, 1.0)
+            << period;
+        EXPECT_LE(mostAtOneAnimationFrame(ranAt), period / frame + 1) << period;
+    }
+}
+
+TEST(FramePace, InTheBrowserFramesDueAtAnAnimationFrame)
+{
+    const long long d = 1000000000; // the deadline of the frame last run
+    struct DueCase {
+        const char *name;
+        long long time;
+        long long expected;
+    } cases[] = {
+        {"before a quarter frame early: none", d + frame - frame / 4 - 1, 0},
+        {"a quarter frame early: the next", d + frame - frame / 4, 1},
+        {"on time: the next", d + frame, 1},
+        {"two frames on, a little late (30 Hz): two", d + 2 * frame + 100000, 2},
+        {"a quarter frame short of the third: three", d + 3 * frame - frame / 4, 3},
+        {"five frames on: five", d + 5 * frame, 5},
+    };
+    for (const DueCase &c : cases)
+        EXPECT_EQ(AnimationFramesDue(d, c.time, frame), c.expected) << c.name;
+
+    // Up to the most at one animation frame the frames due run back to back;
+    // past it the pace re-anchors to the animation frame and runs one.
+    for (long long due = 1; due <= ANIMATION_FRAME_MOST_FRAMES + 2; ++due) {
+        AnimationFramePace pace = {d, 1, 0};
+        const long long time = d + due * frame;
+        ASSERT_TRUE(AnimationFramePaceRunsAt(&pace, time, frame));
+        long long ran = 1;
+        while (AnimationFramePaceRunsNow(&pace, frame))
+            ++ran;
+        const bool reanchored = due > ANIMATION_FRAME_MOST_FRAMES;
+        EXPECT_EQ(ran, reanchored ? 1 : due) << due << " due";
+        EXPECT_EQ(pace.deadline, reanchored ? time : d + due * frame) << due << " due";
+        // The next animation frame a frame later has exactly one frame due
+        EXPECT_EQ(AnimationFramesDue(pace.deadline, time + frame, frame), 1) << due << " due";
+    }
 }

@@ -283,29 +283,34 @@ export function look(pic) {
 }
 
 // An init script that stands in for the browser's animation frames before the
-// game loads: at `hz` a second when given (a display faster than headless
-// Chromium's 60 Hz, which its flags do not change), and held back while
-// `window.hideTab(true)` says the tab is hidden, as a hidden tab's are.
-// `window.givenFrames` holds the time of each one the page was given, with
-// the frames the game had drawn when it came.
+// game loads: at `hz` a second when given (a display slower or faster than
+// headless Chromium's 60 Hz, which its flags do not change), and held back
+// while `window.hideTab(true)` says the tab is hidden, as a hidden tab's are.
+// As a display's, every callback asked for before a refresh is called at it,
+// with its time. `window.givenFrames` holds the time of each refresh the page
+// was given, with the frames the game had drawn when it came.
 export function animationFrames(hz) {
   return {
     content: `(() => {
       const browserFrame = window.requestAnimationFrame.bind(window);
       const period = ${hz ? 1000 / hz : 0};
-      let next = performance.now(), hidden = false, held = [];
+      let next = performance.now(), hidden = false, held = [], waiting = [];
       window.givenFrames = [];
-      const give = (callback, time) => {
-        if (hidden) return held.push(callback);
+      const give = (time) => {
+        const callbacks = waiting.splice(0);
+        if (hidden) return held.push(...callbacks);
         window.givenFrames.push([time, Module._FramesPaced()]);
-        callback(time);
+        callbacks.forEach((callback) => callback(time));
       };
-      const request = period
-        ? (callback) => {
+      const refresh = period
+        ? () => {
             next = Math.max(next + period, performance.now());
-            setTimeout(() => give(callback, performance.now()), next - performance.now());
+            setTimeout(() => give(performance.now()), next - performance.now());
           }
-        : (callback) => browserFrame((time) => give(callback, time));
+        : () => browserFrame(give);
+      const request = (callback) => {
+        if (waiting.push(callback) === 1) refresh();
+      };
       window.requestAnimationFrame = (callback) => { request(callback); return 0; };
       window.hideTab = (hide) => {
         hidden = hide;

@@ -1,69 +1,80 @@
 // The game's pace in the browser: 60 frames a second, drawn at the browser's
-// animation frames, whatever the display's rate; none while the tab is hidden
-// and no burst to catch up when it is shown again. Asserted on the animation
-// frames the game was given and the frames it drew at each, on the display's
-// own clock, so a busy machine that gives fewer of them or gives them late
-// cannot change the outcome. The figures of speed are the benchmark's
-// (bench/web_figures.mjs).
+// animation frames, whatever the display's rate: on a slower display the
+// frames due run together at one animation frame, as many as the display is
+// behind (at most four); none while the tab is hidden and no burst to catch up
+// when it is shown again. Asserted on the animation frames the game was given
+// and the frames it ran at each, on the display's own clock, so a busy machine
+// that gives fewer of them or gives them late cannot change the outcome. The
+// figures of speed are the benchmark's (bench/web_figures.mjs).
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { animationFrames, framesPass, openGame, servedGame } from "./harness.mjs";
+import { animationFrames, capture, framesPass, loadGlyphs, look, openGame, servedGame } from "./harness.mjs";
 
 const served = servedGame();
 const frameMs = 1000 / 60;
-const quarterMs = frameMs / 4; // how early an animation frame may come and still count
-const roundingMs = 1e-5; // the game keeps the times in whole nanoseconds
-
-// The times of the animation frames the game showed a frame at: the game
-// waits for one animation frame at a time, so it showed one at each after
-// which it drew one more frame. Never two frames at one animation frame.
-function shownAt(given) {
-  const shown = [];
-  for (let i = 0; i + 1 < given.length; i++) {
-    const drawn = given[i + 1][1] - given[i][1];
-    assert.ok(drawn === 0 || drawn === 1, `${drawn} frames drawn at the animation frame at ${given[i][0]} ms`);
-    if (drawn === 1) shown.push(given[i][0]);
-  }
-  return shown;
-}
-
-// No more than 60 frames a second by the display's clock, counted from the
-// frame at `shown[0]`, which `slack` frames may have been late for.
-function assertAtMost60ASecond(shown, slack) {
-  shown.forEach((time, k) => {
-    const allowed = Math.floor((time - shown[0] + quarterMs + roundingMs) / frameMs) + slack;
-    assert.ok(k <= allowed, `frame ${k} shown ${(time - shown[0]).toFixed(2)} ms after the first: faster than 60 a second`);
-  });
-}
-
-// And no animation frame passed over that came a whole frame after the last
-// frame shown: every such one is due.
-function assertNoDueFramePassedOver(given) {
-  let last = null;
-  for (let i = 0; i + 1 < given.length; i++) {
-    const [time, drawnBefore] = given[i];
-    const shown = given[i + 1][1] > drawnBefore;
-    if (!shown && last !== null)
-      assert.ok(time < last + frameMs + roundingMs,
-        `the animation frame at ${time.toFixed(2)} ms, ${(time - last).toFixed(2)} ms after the last frame shown, was passed over`);
-    if (shown) last = time;
-  }
-}
 
 const givenFrames = (page) => page.evaluate(() => window.givenFrames);
 
+// In the game's own units: whole nanoseconds.
+const nanoseconds = (ms) => Math.floor(ms * 1e6 + 0.5);
+const frameNs = nanoseconds(frameMs);
+const quarterNs = Math.floor(frameNs / 4);
+const mostAtOnce = 4;
+
+// The frames the game must run at each animation frame it was given, on the
+// display's clock: the first at the first one; after it, every frame whose
+// 60 a second deadline has come by then (a quarter frame early still counts);
+// more than four due at once, as after a stall, start the deadlines afresh there.
+function framesDue(given) {
+  let deadline = null;
+  return given.map(([time]) => {
+    const at = nanoseconds(time);
+    const due = deadline === null ? Infinity : Math.max(0, Math.floor((at - deadline + quarterNs) / frameNs));
+    if (due > mostAtOnce) {
+      deadline = at;
+      return 1;
+    }
+    deadline += due * frameNs;
+    return due;
+  });
+}
+
+// The frames the game ran at each animation frame it was given.
+const framesRan = (given) => given.slice(0, -1).map(([, drawn], i) => given[i + 1][1] - drawn);
+
 describe("the game's pace in the browser", () => {
-  test("on a 144 Hz display the game draws 60 frames a second, no more, at the frames due", async () => {
-    const { page } = await openGame(served.browser, served.url, animationFrames(144));
-    await framesPass(page, 120);
-    const given = await givenFrames(page);
-    const shown = shownAt(given);
-    // The display gave frames the game let pass as not yet due.
-    assert.ok(given.length - 1 > shown.length, `${given.length} animation frames for ${shown.length} frames`);
-    // Counted from the game's first frame, which sets the pace.
-    assertAtMost60ASecond(shown, 0);
-    assertNoDueFramePassedOver(given);
-    await page.close();
+  // The rates displays and browsers give: Safari's 30 in Low Power Mode and
+  // in cross-origin frames, 48 and 50 Hz laptop panels, Firefox's ~58 here.
+  for (const hz of [24, 30, 48, 50, 58.4, 60, 75, 90, 120, 144, 240])
+    test(`at ${hz} animation frames a second the game runs each frame when it is due`, async () => {
+      const { page } = await openGame(served.browser, served.url, animationFrames(hz));
+      await framesPass(page, 90);
+      const given = await givenFrames(page);
+      const ran = framesRan(given);
+      assert.deepEqual(ran, framesDue(given).slice(0, ran.length),
+        `frames run at each animation frame (${given.length} given at ${hz} a second)`);
+      await page.close();
+    });
+
+  test("at 30 animation frames a second every frame run moves the square, shown or not", async () => {
+    await loadGlyphs();
+    const game = await openGame(served.browser, served.url, animationFrames(30));
+    const framesNow = () => game.page.evaluate(() => Module._FramesPaced());
+    const beforeDown = await framesNow();
+    await game.page.keyboard.down("d");
+    const down = await framesNow();
+    await framesPass(game.page, 60);
+    const up = await framesNow();
+    await game.page.keyboard.up("d");
+    const afterUp = await framesNow();
+    await framesPass(game.page, 10);
+    const { x, score } = look(await capture(game.canvas));
+    assert.equal((x - 650) % 3, 0, `x ${x} is not 650 plus steps of 3`);
+    const steps = (x - 650) / 3;
+    assert.ok(steps >= up - down && steps <= afterUp - beforeDown,
+      `${steps} steps right while D was held for ${up - down} to ${afterUp - beforeDown} frames`);
+    assert.equal(score, 0);
+    await game.page.close();
   });
 
   test("a hidden tab stops the game; shown again it goes on without catching up", async () => {
@@ -81,11 +92,11 @@ describe("the game's pace in the browser", () => {
     await page.evaluate(() => window.hideTab(false));
     await framesPass(page, 60);
     const given = await givenFrames(page);
-    const after = given.slice(hidden.given);
-    // The first frame shown again is due since before the tab was hidden; the
-    // ones after it keep to 60 a second, not rushing the frames missed.
-    assertAtMost60ASecond(shownAt(after), 1);
-    assertNoDueFramePassedOver(after);
+    const ran = framesRan(given);
+    // Shown again, a second of frames is due: the game runs one and goes on
+    // at 60 a second from there, not rushing the frames missed.
+    assert.equal(ran[hidden.given], 1, "frames run at the first animation frame after showing");
+    assert.deepEqual(ran, framesDue(given).slice(0, ran.length), "frames run at each animation frame");
     await page.close();
   });
 });

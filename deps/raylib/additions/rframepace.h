@@ -22,24 +22,57 @@ static inline long long FramePaceDeadline(long long previousDeadline, int anchor
     return deadline;
 }
 
-// In the browser a frame shows only at one of the browser's animation frames, so a frame waits
-// for the first animation frame due by its deadline. Their timestamps jitter by a little, so one a
-// quarter frame early still counts. The deadlines keep to the animation frames' own clock: when
-// (re-)anchored, the time of the animation frame the frame showed at becomes its deadline.
+// In the browser a frame shows only at one of the browser's animation frames. The frames keep to
+// the animation frames' own clock: when (re-)anchored, the time of the animation frame the frame
+// runs at becomes its deadline, and each frame after it is due one target frame time later. Their
+// timestamps jitter by a little, so an animation frame a quarter frame early still counts.
+//
+// Where the display gives animation frames slower than the deadlines come (30 Hz, 48 Hz, a busy
+// engine), the game runs every frame due by the animation frame before it hands control back: each
+// a whole frame, of which the browser shows the last, so the game keeps real time as on a desktop
+// whose display is slower than 60 Hz. At most ANIMATION_FRAME_MOST_FRAMES run at one animation
+// frame; more due than that (a stall, a hidden tab shown again) re-anchors instead of catching up.
 
-// The deadline of the frame ending at `now`, or -1 when it re-anchors (the first frame, or late
-// by more than a whole frame: after a stall or a hidden tab) and shows at the next animation frame
-static inline long long AnimationFramePaceDeadline(long long previousDeadline, int anchored,
-                                                   long long now, long long target)
+#define ANIMATION_FRAME_MOST_FRAMES 4
+
+typedef struct AnimationFramePace {
+    long long deadline; // the deadline of the frame the game runs
+    int anchored;
+    int dueHere; // frames still due at the animation frame the game is at
+} AnimationFramePace;
+
+// The frames due by the animation frame at `time` after the one due at `deadline`
+static inline long long AnimationFramesDue(long long deadline, long long time, long long target)
 {
-    long long deadline = previousDeadline + target;
-    return (!anchored || (now - deadline > target)) ? -1 : deadline;
+    long long late = time - deadline + target / 4;
+    return (late < target) ? 0 : late / target;
 }
 
-// Whether the animation frame at `time` is the one the frame due at `deadline` shows at
-static inline int AnimationFrameIsDue(long long time, long long deadline, long long target)
+// Whether the next frame is due at the animation frame the game is at, and runs at once
+static inline int AnimationFramePaceRunsNow(AnimationFramePace *pace, long long target)
 {
-    return (deadline < 0) || (time >= deadline - target / 4);
+    if (!pace->anchored || pace->dueHere == 0) return 0;
+    pace->dueHere--;
+    pace->deadline += target;
+    return 1;
+}
+
+// Whether the next frame runs at the animation frame at `time`: the first one, the first due by
+// its deadline, or after a stall the next one, anchoring the pace there
+static inline int AnimationFramePaceRunsAt(AnimationFramePace *pace, long long time,
+                                           long long target)
+{
+    long long due = pace->anchored ? AnimationFramesDue(pace->deadline, time, target) : 1;
+    if (due == 0) return 0;
+    if (!pace->anchored || due > ANIMATION_FRAME_MOST_FRAMES) {
+        pace->deadline = time;
+        pace->anchored = 1;
+        pace->dueHere = 0;
+        return 1;
+    }
+    pace->deadline += target;
+    pace->dueHere = (int)due - 1;
+    return 1;
 }
 
 #endif // RFRAMEPACE_H

@@ -2,9 +2,9 @@
 //
 // The game's own loop waits here (in WindowShouldClose(), through Asyncify) for the browser's next
 // animation frame at or after its absolute deadline, so that it draws once per display refresh at
-// 60 Hz and exactly 60 times a second on faster displays (rframepace.h). While the tab is hidden
-// the browser stops animation frames and the game waits; shown again, it re-anchors instead of
-// catching up.
+// 60 Hz, exactly 60 times a second on faster displays, and on slower ones runs the frames due
+// before the browser shows the last of them (rframepace.h). While the tab is hidden the browser
+// stops animation frames and the game waits; shown again, it re-anchors instead of catching up.
 
 #include <emscripten/emscripten.h>
 
@@ -27,27 +27,22 @@ EMSCRIPTEN_KEEPALIVE unsigned int FramesPaced(void)
     return framesPaced;
 }
 
-// Wait for the animation frame this frame shows at: the first due by its deadline, or with no
-// target frame time the next one
+// Wait for the animation frame this frame runs at: the first due by its deadline, or with no
+// target frame time the next one. A frame already due at the animation frame the game is at runs
+// at once, without handing control back.
 void WaitFrameDeadlineWeb(double target)
 {
-    static long long deadline = 0;
-    static int anchored = 0;
+    static AnimationFramePace pace = {0, 0, 0};
 
     framesPaced++;
     if (target <= 0) {
-        anchored = 0;
+        pace.anchored = 0;
         NextAnimationFrame(); // The browser shows what was drawn once the game lets go
         return;
     }
 
     long long frame = Nanoseconds(target * 1000.0);
-    long long due =
-        AnimationFramePaceDeadline(deadline, anchored, Nanoseconds(emscripten_get_now()), frame);
-    long long time = 0;
-    do
-        time = Nanoseconds(NextAnimationFrame());
-    while (!AnimationFrameIsDue(time, due, frame));
-    deadline = (due < 0) ? time : due;
-    anchored = 1;
+    if (AnimationFramePaceRunsNow(&pace, frame)) return;
+    while (!AnimationFramePaceRunsAt(&pace, Nanoseconds(NextAnimationFrame()), frame)) {
+    }
 }
