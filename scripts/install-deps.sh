@@ -11,7 +11,8 @@ packages=(
 # --test: the tests also need an X server with Mesa's software OpenGL, XTest,
 # libpng, giflib and the Debian packaging tools; --media (the README pictures):
 # the X server and xdotool; --bench: those, valgrind and gnuplot; --web: emscripten;
-# --web-test: emscripten, Chromium and an X server; --windows: the mingw-w64
+# --web-test: emscripten, the three browser engines (Chromium, Firefox ESR,
+# WebKitGTK's MiniBrowser with its WebDriver) and an X server; --windows: the mingw-w64
 # cross-compilers and Wine with an X server; --release: what builds all three
 # things the game ships as, git and diffoscope.
 
@@ -23,7 +24,7 @@ case "$need" in
     dpkg-dev lintian desktop-file-utils appstream man-db python3) ;;
 --media) packages+=(xvfb xauth libgl1-mesa-dri xdotool) ;;
 --web) packages+=(emscripten python3) ;;
---web-test) packages+=(emscripten chromium xvfb xauth) ;;
+--web-test) packages+=(emscripten chromium firefox-esr webkit2gtk-driver xvfb xauth) ;;
 --windows) packages+=("${mingw[@]}" python3 wine wine64 xvfb xauth libgl1-mesa-dri) ;;
 --bench) packages+=(xvfb xauth libgl1-mesa-dri libxtst-dev libpng-dev libgif-dev xdotool valgrind gnuplot-nox python3) ;;
 --release) packages+=(dpkg-dev python3 "${mingw[@]}" emscripten git diffoscope-minimal) ;;

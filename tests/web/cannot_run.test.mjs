@@ -1,0 +1,111 @@
+// When the game cannot run, the page says so in place of the field, in words a
+// player understands, and the capture buttons are disabled: in Chromium with
+// WebGL turned off, with the game's files failing to load or its WebGL context
+// lost, and in headless Firefox, which has no WebGL on this machine.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import puppeteer from "puppeteer-core";
+import { chromium } from "playwright-core";
+import { serve } from "./harness.mjs";
+
+const said = {
+  webgl: /WebGL, which this browser does not offer or has turned off.*Turn on hardware acceleration/s,
+  load: /game files did not load.*Reload the page/s,
+  lost: /graphics context was lost.*Reload the page/s,
+};
+
+// What the page shows once it has settled: the message, the field and the buttons.
+const shown = () => {
+  const box = document.getElementById("cannot-run");
+  const visible = (element) => element.getBoundingClientRect().height > 0;
+  return {
+    text: visible(box) ? box.innerText : null,
+    field: visible(document.getElementById("canvas")),
+    buttonsOff: document.getElementById("save-picture").disabled && document.getElementById("record").disabled,
+  };
+};
+
+function assertSays(page, reason) {
+  assert.match(page.text ?? "(nothing said)", said[reason]);
+  assert.match(page.text, /^Quindle cannot run here/);
+  assert.equal(page.field, false, "the field is still shown");
+  assert.equal(page.buttonsOff, true, "a capture button is enabled");
+}
+
+let server, url;
+before(async () => {
+  ({ server, url } = await serve());
+});
+after(() => server.close());
+
+describe("a page that says when the game cannot run", () => {
+  // Runs `look` in a page of Chromium launched with `args`, closing it after.
+  async function inChromium(args, look) {
+    const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args });
+    try {
+      return await look(await browser.newPage());
+    } finally {
+      await browser.close();
+    }
+  }
+  const settled = (page) => page.waitForFunction(() => !document.getElementById("cannot-run").hidden);
+
+  test("Chromium: with WebGL it plays and says nothing", async () => {
+    const seen = await inChromium(["--no-sandbox", "--enable-unsafe-swiftshader"], async (page) => {
+      await page.goto(url);
+      await page.waitForFunction(() => !document.getElementById("record").disabled && Module._FramesPaced() > 2);
+      return page.evaluate(shown);
+    });
+    assert.deepEqual(seen, { text: null, field: true, buttonsOff: false });
+  });
+
+  test("Chromium with WebGL turned off", async () => {
+    const seen = await inChromium(["--no-sandbox", "--disable-3d-apis"], async (page) => {
+      await page.goto(url);
+      await settled(page);
+      return page.evaluate(shown);
+    });
+    assertSays(seen, "webgl");
+  });
+
+  test("Chromium when the game's WebGL context is lost while it plays", async () => {
+    const seen = await inChromium(["--no-sandbox", "--enable-unsafe-swiftshader"], async (page) => {
+      await page.goto(url);
+      await page.waitForFunction(() => !document.getElementById("record").disabled && Module._FramesPaced() > 2);
+      await page.evaluate(() => canvas.getContext("webgl").getExtension("WEBGL_lose_context").loseContext());
+      await settled(page);
+      return page.evaluate(shown);
+    });
+    assertSays(seen, "lost");
+  });
+
+  const failures = {
+    "a network error": (route) => route.abort(),
+    "not found": (route) => route.fulfill({ status: 404, body: "" }),
+  };
+  for (const file of ["quindle.js", "quindle.wasm"])
+    for (const [failure, answer] of Object.entries(failures))
+      test(`Chromium when ${file} does not load: ${failure}`, async () => {
+        const seen = await inChromium(["--no-sandbox", "--enable-unsafe-swiftshader"], async (page) => {
+          await page.route(`**/${file}`, answer);
+          await page.goto(url);
+          await settled(page);
+          return page.evaluate(shown);
+        });
+        assertSays(seen, "load");
+      });
+
+  test("headless Firefox, which has no WebGL here", async () => {
+    const browser = await puppeteer.launch({
+      browser: "firefox", executablePath: "/usr/bin/firefox-esr", headless: true,
+    });
+    try {
+      const page = await browser.newPage();
+      await page.goto(url);
+      await page.waitForFunction(() => !document.getElementById("cannot-run").hidden, { timeout: 30000 });
+      assertSays(await page.evaluate(shown), "webgl");
+    } finally {
+      await browser.close();
+    }
+  });
+});
