@@ -4,8 +4,9 @@ import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import { PNG } from "pngjs";
+import { assertIsAWholeGif, assertPlaysFor } from "./checks.mjs";
 import {
-  capture, errorsIn, followRecording, framesPass, gifDelays, openGame, recordFor, same, servedGame,
+  capture, errorsIn, followRecording, framesPass, openGame, recordFor, same, servedGame,
 } from "./harness.mjs";
 
 const served = servedGame();
@@ -51,30 +52,9 @@ function assertIsTheCanvas(pngBytes, canvasPicture) {
   assert.equal(differing, 0, `${differing} pixels of the picture differ from the canvas`);
 }
 
-function assertIsAWholeGif(bytes) {
-  assert.equal(bytes.subarray(0, 6).toString("latin1"), "GIF89a");
-  assert.equal(bytes.readUInt16LE(6), 1280);
-  assert.equal(bytes.readUInt16LE(8), 720);
-  assert.equal(bytes.at(-1), 0x3b, "the GIF ends with its trailer");
-  assert.ok(bytes.includes(Buffer.from([0x2c])), "the GIF holds a picture");
-}
-
 // What the game warned of in its log since its `from`th message.
 function warningsSince(game, from) {
   return game.messages.slice(from).map((m) => m.text).filter((text) => text.startsWith("WARNING: "));
-}
-
-// A recording's delays add up to the time it lasted (`lasted`: at least
-// `least` and at most `most` seconds, give or take the centisecond they count
-// in), at most 12 pictures a second, each shown long enough for viewers to
-// show it for its time.
-function assertPlaysFor(gifBytes, lasted) {
-  const delays = gifDelays(gifBytes);
-  const played = delays.reduce((sum, delay) => sum + delay, 0) / 100;
-  assert.ok(played >= lasted.least - 0.01 && played <= lasted.most + 0.01,
-    `plays ${played.toFixed(2)} s for a recording of ${lasted.least.toFixed(3)} to ${lasted.most.toFixed(3)} s`);
-  assert.ok(delays.length <= 12 * played + 1, `${delays.length} pictures in ${played.toFixed(2)} s`);
-  assert.ok(delays.every((delay) => delay >= 2), "viewers show a delay under 2 cs as 10 cs");
 }
 
 const focused = (page) => page.evaluate(() => document.activeElement?.id);

@@ -7,45 +7,13 @@ import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import { PNG } from "pngjs";
+import { assertFits, layout, padButtons } from "./checks.mjs";
 import { fingersOn, framesPass, openScaledGame, servedGame, squareIn } from "./harness.mjs";
 
 const served = servedGame();
 
 const desktop = (width, height) => ({ viewport: { width, height }, deviceScaleFactor: 1 });
 const phone = (width, height) => ({ viewport: { width, height }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
-const padButtons = ["Up (W)", "Left (A)", "Down (S)", "Right (D)"];
-
-// Where the page's parts are, in CSS pixels, and how large the page is.
-function layout(page) {
-  return page.evaluate((names) => {
-    const box = (element) => {
-      if (!element || element.offsetWidth === 0) return null;
-      const r = element.getBoundingClientRect();
-      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
-    };
-    const byName = (name) => document.querySelector(`button[aria-label="${name}"]`);
-    const root = document.documentElement;
-    const canvas = document.getElementById("canvas");
-    return {
-      window: { width: root.clientWidth, height: root.clientHeight },
-      scroll: { width: root.scrollWidth, height: root.scrollHeight },
-      drawn: { width: canvas.width, height: canvas.height },
-      canvas: box(canvas),
-      savePicture: box(document.getElementById("save-picture")),
-      record: box(document.getElementById("record")),
-      help: box(document.getElementById("help")),
-      pad: names.map((name) => box(byName(name))),
-    };
-  }, padButtons);
-}
-
-function assertInside(part, box, window) {
-  assert.ok(box, `${part} is not shown`);
-  assert.ok(
-    box.left >= 0 && box.top >= 0 && box.right <= window.width && box.bottom <= window.height,
-    `${part} ${JSON.stringify(box)} is not inside the ${window.width}x${window.height} window`,
-  );
-}
 
 describe("the page fits every screen", () => {
   const screens = [
@@ -59,20 +27,7 @@ describe("the page fits every screen", () => {
   for (const screen of screens) {
     test(screen.name, async () => {
       const { context, page } = await openScaledGame(served.browser, served.url, screen.settings);
-      const seen = await layout(page);
-      assert.deepEqual(seen.drawn, { width: 1280, height: 720 }, "the game still draws 1280x720");
-      assert.equal(seen.window.width, screen.settings.viewport.width, "the page is not laid out at the screen's width");
-      assertInside("the field", seen.canvas, seen.window);
-      assert.ok(Math.abs(seen.canvas.width * 9 - seen.canvas.height * 16) <= 16, `the field is not 16:9: ${JSON.stringify(seen.canvas)}`);
-      if (screen.field) assert.deepEqual([seen.canvas.width, seen.canvas.height], screen.field);
-      assertInside('"Save picture"', seen.savePicture, seen.window);
-      assertInside('"Record"', seen.record, seen.window);
-      assertInside("the help line", seen.help, seen.window);
-      assert.deepEqual(seen.scroll, seen.window, "the page scrolls");
-      padButtons.forEach((name, i) => {
-        if (screen.touch) assertInside(`"${name}"`, seen.pad[i], seen.window);
-        else assert.equal(seen.pad[i], null, `"${name}" is shown on a page without touch`);
-      });
+      assertFits(await layout(page), { ...screen, viewport: screen.settings.viewport });
       await context.close();
     });
   }

@@ -40,14 +40,20 @@ async function unzipWebBuild() {
 export async function serve() {
   const site = await unzipWebBuild();
   const server = createServer(async (request, response) => {
-    const path = new URL(request.url, "http://127.0.0.1").pathname;
+    const address = new URL(request.url, "http://127.0.0.1");
+    const path = address.pathname;
     const file = normalize(join(site, path === "/" ? "index.html" : path));
     if (!file.startsWith(site)) {
       response.writeHead(403).end();
       return;
     }
     try {
-      const body = await readFile(file);
+      let body = await readFile(file);
+      // ?frames=[hz]: the page with the stand-in for its animation frames, for
+      // drivers that cannot run a script in a page before it loads.
+      const frames = address.searchParams.get("frames");
+      if (frames !== null && file.endsWith("index.html"))
+        body = body.toString().replace("<head>", `<head><script>${animationFrames(Number(frames)).content}</script>`);
       response.writeHead(200, { "Content-Type": types[extname(file)] ?? "application/octet-stream" });
       response.end(body);
     } catch {
@@ -172,7 +178,7 @@ export function same(a, b) {
   return a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
 }
 
-function picture(png) {
+export function pictureOf(png) {
   return {
     width: png.width,
     height: png.height,
@@ -185,11 +191,11 @@ function picture(png) {
 }
 
 export async function capture(canvas) {
-  return picture(PNG.sync.read(await canvas.screenshot()));
+  return pictureOf(PNG.sync.read(await canvas.screenshot()));
 }
 
 export function readPicture(path) {
-  return picture(PNG.sync.read(readFileSync(path)));
+  return pictureOf(PNG.sync.read(readFileSync(path)));
 }
 
 // The reference texts, rendered by raylib itself (build/dev/tests/glyph_sheet)
@@ -197,9 +203,9 @@ export function readPicture(path) {
 const texts = ["0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "-"];
 let glyphs;
 
-export async function loadGlyphs() {
-  if (glyphs) return glyphs;
-  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1600x900x24", "-nolisten", "tcp"], {
+// An Xvfb of its own on a free display: `display` is its name.
+export async function startXvfb() {
+  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"], {
     stdio: ["ignore", "ignore", "ignore", "pipe"],
   });
   const display = await new Promise((done, fail) => {
@@ -210,6 +216,12 @@ export async function loadGlyphs() {
     });
     xvfb.on("exit", () => fail(new Error("Xvfb did not start")));
   });
+  return { display, stop: () => xvfb.kill() };
+}
+
+export async function loadGlyphs() {
+  if (glyphs) return glyphs;
+  const { display, stop } = await startXvfb();
   try {
     const out = execFileSync(glyphSheet, texts, { env: { ...process.env, DISPLAY: display } });
     const lines = out.toString().split("\n");
@@ -219,7 +231,7 @@ export async function loadGlyphs() {
       glyphs[text] = { width, rows: lines.splice(0, 40) };
     }
   } finally {
-    xvfb.kill();
+    stop();
   }
   return glyphs;
 }

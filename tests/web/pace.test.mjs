@@ -8,39 +8,12 @@
 // figures of speed are the benchmark's (bench/web_figures.mjs).
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
+import { framesDue, framesRan } from "./checks.mjs";
 import { animationFrames, capture, framesPass, loadGlyphs, look, openGame, servedGame } from "./harness.mjs";
 
 const served = servedGame();
-const frameMs = 1000 / 60;
 
 const givenFrames = (page) => page.evaluate(() => window.givenFrames);
-
-// In the game's own units: whole nanoseconds.
-const nanoseconds = (ms) => Math.floor(ms * 1e6 + 0.5);
-const frameNs = nanoseconds(frameMs);
-const quarterNs = Math.floor(frameNs / 4);
-const mostAtOnce = 4;
-
-// The frames the game must run at each animation frame it was given, on the
-// display's clock: the first at the first one; after it, every frame whose
-// 60 a second deadline has come by then (a quarter frame early still counts);
-// more than four due at once, as after a stall, start the deadlines afresh there.
-function framesDue(given) {
-  let deadline = null;
-  return given.map(([time]) => {
-    const at = nanoseconds(time);
-    const due = deadline === null ? Infinity : Math.max(0, Math.floor((at - deadline + quarterNs) / frameNs));
-    if (due > mostAtOnce) {
-      deadline = at;
-      return 1;
-    }
-    deadline += due * frameNs;
-    return due;
-  });
-}
-
-// The frames the game ran at each animation frame it was given.
-const framesRan = (given) => given.slice(0, -1).map(([, drawn], i) => given[i + 1][1] - drawn);
 
 describe("the game's pace in the browser", () => {
   // The rates displays and browsers give: Safari's 30 in Low Power Mode and

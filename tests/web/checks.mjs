@@ -1,0 +1,107 @@
+// What the browser tests check of the game in every engine: the pace of its
+// frames, the page's fit, and its recordings.
+import assert from "node:assert/strict";
+import { gifDelays } from "./harness.mjs";
+
+// In the game's own units: whole nanoseconds.
+const frameMs = 1000 / 60;
+const nanoseconds = (ms) => Math.floor(ms * 1e6 + 0.5);
+const frameNs = nanoseconds(frameMs);
+const quarterNs = Math.floor(frameNs / 4);
+export const mostAtOnce = 4;
+
+// The frames the game must run at each animation frame it was given, on the
+// display's clock: the first at the first one; after it, every frame whose
+// 60 a second deadline has come by then (a quarter frame early still counts);
+// more than four due at once, as after a stall, start the deadlines afresh there.
+export function framesDue(given) {
+  let deadline = null;
+  return given.map(([time]) => {
+    const at = nanoseconds(time);
+    const due = deadline === null ? Infinity : Math.max(0, Math.floor((at - deadline + quarterNs) / frameNs));
+    if (due > mostAtOnce) {
+      deadline = at;
+      return 1;
+    }
+    deadline += due * frameNs;
+    return due;
+  });
+}
+
+// The frames the game ran at each animation frame it was given.
+export const framesRan = (given) => given.slice(0, -1).map(([, drawn], i) => given[i + 1][1] - drawn);
+
+export const padButtons = ["Up (W)", "Left (A)", "Down (S)", "Right (D)"];
+
+// Where the page's parts are, in CSS pixels, and how large the page is.
+export function layout(page) {
+  return page.evaluate((names) => {
+    const box = (element) => {
+      if (!element || element.offsetWidth === 0) return null;
+      const r = element.getBoundingClientRect();
+      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
+    };
+    const byName = (name) => document.querySelector(`button[aria-label="${name}"]`);
+    const root = document.documentElement;
+    const canvas = document.getElementById("canvas");
+    return {
+      window: { width: root.clientWidth, height: root.clientHeight },
+      scroll: { width: root.scrollWidth, height: root.scrollHeight },
+      drawn: { width: canvas.width, height: canvas.height },
+      canvas: box(canvas),
+      savePicture: box(document.getElementById("save-picture")),
+      record: box(document.getElementById("record")),
+      help: box(document.getElementById("help")),
+      pad: names.map((name) => box(byName(name))),
+    };
+  }, padButtons);
+}
+
+export function assertInside(part, box, window) {
+  assert.ok(box, `${part} is not shown`);
+  assert.ok(
+    box.left >= 0 && box.top >= 0 && box.right <= window.width && box.bottom <= window.height,
+    `${part} ${JSON.stringify(box)} is not inside the ${window.width}x${window.height} window`,
+  );
+}
+
+// The field fits the window at 16:9 (at `screen.field`'s size when given),
+// the buttons and the help line are inside it, nothing scrolls, and the touch
+// buttons are shown only with `screen.touch`.
+export function assertFits(seen, screen) {
+  assert.deepEqual(seen.drawn, { width: 1280, height: 720 }, "the game still draws 1280x720");
+  assert.equal(seen.window.width, screen.viewport.width, "the page is not laid out at the screen's width");
+  assertInside("the field", seen.canvas, seen.window);
+  assert.ok(Math.abs(seen.canvas.width * 9 - seen.canvas.height * 16) <= 16, `the field is not 16:9: ${JSON.stringify(seen.canvas)}`);
+  if (screen.field) assert.deepEqual([seen.canvas.width, seen.canvas.height], screen.field);
+  assertInside('"Save picture"', seen.savePicture, seen.window);
+  assertInside('"Record"', seen.record, seen.window);
+  assertInside("the help line", seen.help, seen.window);
+  assert.deepEqual(seen.scroll, seen.window, "the page scrolls");
+  padButtons.forEach((name, i) => {
+    if (screen.touch) assertInside(`"${name}"`, seen.pad[i], seen.window);
+    else assert.equal(seen.pad[i], null, `"${name}" is shown on a page without touch`);
+  });
+}
+
+export function assertIsAWholeGif(bytes) {
+  assert.equal(bytes.subarray(0, 6).toString("latin1"), "GIF89a");
+  assert.equal(bytes.readUInt16LE(6), 1280);
+  assert.equal(bytes.readUInt16LE(8), 720);
+  assert.equal(bytes.at(-1), 0x3b, "the GIF ends with its trailer");
+  assert.ok(bytes.includes(Buffer.from([0x2c])), "the GIF holds a picture");
+}
+
+// A recording's delays add up to the time it lasted (`lasted`: at least
+// `least` and at most `most` seconds, give or take the centisecond they count
+// in), at most 12 pictures a second, each shown long enough for viewers to
+// show it for its time.
+export function assertPlaysFor(gifBytes, lasted) {
+  const delays = gifDelays(gifBytes);
+  const played = delays.reduce((sum, delay) => sum + delay, 0) / 100;
+  assert.ok(played >= lasted.least - 0.01 && played <= lasted.most + 0.01,
+    `plays ${played.toFixed(2)} s for a recording of ${lasted.least.toFixed(3)} to ${lasted.most.toFixed(3)} s`);
+  assert.ok(delays.length <= 12 * played + 1, `${delays.length} pictures in ${played.toFixed(2)} s`);
+  assert.ok(delays.every((delay) => delay >= 2), "viewers show a delay under 2 cs as 10 cs");
+}
+

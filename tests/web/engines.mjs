@@ -1,0 +1,216 @@
+// The three browser engines players meet, driven the same way: Debian's
+// Chromium through Playwright, Firefox ESR through puppeteer-core over
+// WebDriver BiDi, and WebKitGTK's MiniBrowser through its WebDriver
+// (WebKitWebDriver) with selenium-webdriver. Firefox and WebKit run headful on
+// an Xvfb of their own: headless Firefox has no WebGL on this machine.
+//
+// A page offers what the tests need of every engine: `evaluate(fn, arg)`,
+// keys held and let go by name ("d", "F12", "Control"), clicks on an element
+// by id, the next download saved in the engine's folder, and the picture of
+// the frame the game has just drawn, read in the page.
+import { spawn } from "node:child_process";
+import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { chromium } from "playwright-core";
+import puppeteer from "puppeteer-core";
+import { Builder, By, Key } from "selenium-webdriver";
+import { PNG } from "pngjs";
+import { launchBrowser, pictureOf, startXvfb } from "./harness.mjs";
+
+export const engineNames = ["chromium", "firefox", "webkit"];
+
+const miniBrowser = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
+
+// The picture of the frame the game drew at the animation frame this runs at,
+// as a PNG data URL, with the frames drawn by then: the game draws first (it
+// asked for the animation frame earlier), and until the browser shows the
+// frame the canvas still holds it.
+const readFrame = () => new Promise((done) =>
+  requestAnimationFrame(() => done({
+    url: document.getElementById("canvas").toDataURL("image/png"),
+    frames: Module._FramesPaced(),
+  })));
+
+// The names of the captures the game makes, once they are whole.
+const captureName = /^(screenshot|screenrec)\d{3}\.(png|gif)$/;
+
+// A download is whole once the browser has no part file for it any more and
+// its size holds between two looks.
+function downloadsIn(folder) {
+  const seen = new Set();
+  let growing = {};
+  return async function nextDownload(timeoutMs = 60000) {
+    const end = Date.now() + timeoutMs;
+    for (;;) {
+      const files = readdirSync(folder);
+      const name = files.find((file) => captureName.test(file) && !seen.has(file));
+      const parts = name && files.some((file) => file !== name && file.startsWith(name));
+      const size = name && !parts ? statSync(join(folder, name)).size : 0;
+      if (size > 0 && growing[name] === size) {
+        seen.add(name);
+        growing = {};
+        return { name, bytes: readFileSync(join(folder, name)) };
+      }
+      if (name) growing[name] = size;
+      if (Date.now() > end) throw new Error(`no download in ${folder} within ${timeoutMs / 1000} s`);
+      await new Promise((done) => setTimeout(done, 50));
+    }
+  };
+}
+
+function freePort() {
+  return new Promise((done) => {
+    const server = createServer().listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => done(port));
+    });
+  });
+}
+
+async function portOpen(port, timeoutMs) {
+  const end = Date.now() + timeoutMs;
+  while (Date.now() < end) {
+    try {
+      const response = await fetch(`http://127.0.0.1:${port}/status`);
+      if (response.ok) return;
+    } catch {}
+    await new Promise((done) => setTimeout(done, 100));
+  }
+  throw new Error(`WebKitWebDriver did not answer on port ${port}`);
+}
+
+// Chromium, headless, as the other browser tests have it.
+async function startChromium(folder) {
+  const browser = await launchBrowser();
+  return {
+    async open(url, viewport) {
+      const page = await browser.newPage({ viewport, deviceScaleFactor: 1, acceptDownloads: true });
+      page.on("download", (download) => download.saveAs(join(folder, download.suggestedFilename())));
+      await page.goto(url);
+      return {
+        evaluate: (fn, arg) => page.evaluate(fn, arg),
+        keyDown: (key) => page.keyboard.down(key),
+        keyUp: (key) => page.keyboard.up(key),
+        click: (id) => page.click(`#${id}`),
+        close: () => page.close(),
+      };
+    },
+    close: () => browser.close(),
+  };
+}
+
+// Firefox ESR on the Xvfb, downloads saved to `folder` without asking.
+async function startFirefox(folder, display) {
+  const browser = await puppeteer.launch({
+    browser: "firefox",
+    executablePath: "/usr/bin/firefox-esr",
+    headless: false,
+    env: { ...process.env, DISPLAY: display },
+    extraPrefsFirefox: {
+      "browser.download.dir": folder,
+      "browser.download.folderList": 2,
+      "browser.download.useDownloadDir": true,
+      "browser.download.always_ask_before_handling_new_types": false,
+      "browser.download.alwaysOpenPanel": false,
+    },
+  });
+  return {
+    async open(url, viewport) {
+      const page = await browser.newPage();
+      await page.setViewport(viewport);
+      await page.goto(url);
+      return {
+        evaluate: (fn, arg) => page.evaluate(fn, arg),
+        keyDown: (key) => page.keyboard.down(key),
+        keyUp: (key) => page.keyboard.up(key),
+        click: (id) => page.click(`#${id}`),
+        close: () => page.close(),
+      };
+    },
+    close: () => browser.close(),
+  };
+}
+
+const seleniumKeys = { F12: Key.F12, Control: Key.CONTROL };
+
+// WebKitGTK's MiniBrowser on the Xvfb. It saves downloads in its home folder,
+// which is `folder` here. One window: each page opened replaces the last.
+async function startWebKit(folder, display) {
+  const port = await freePort();
+  const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`], {
+    env: { ...process.env, DISPLAY: display, HOME: folder },
+    stdio: "ignore",
+  });
+  await portOpen(port, 20000);
+  const driver = await new Builder()
+    .usingServer(`http://127.0.0.1:${port}`)
+    .withCapabilities({
+      browserName: "MiniBrowser",
+      "webkitgtk:browserOptions": { binary: miniBrowser, args: ["--automation"] },
+    })
+    .build();
+  const run = (fn, arg) =>
+    driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       Promise.resolve((${fn})(arguments[0])).then(done, (error) => done({ thrown: String(error) }));`,
+      arg ?? null);
+  return {
+    async open(url, viewport) {
+      // The window is as large as the page must be, with the browser's own parts.
+      const outer = await driver.manage().window().getRect();
+      const inner = await driver.executeScript("return [innerWidth, innerHeight]");
+      await driver.manage().window().setRect({
+        width: viewport.width + (outer.width - inner[0]),
+        height: viewport.height + (outer.height - inner[1]),
+      });
+      await driver.get(url);
+      const key = (name) => seleniumKeys[name] ?? name;
+      return {
+        async evaluate(fn, arg) {
+          const result = await run(fn, arg);
+          if (result && typeof result === "object" && "thrown" in result) throw new Error(result.thrown);
+          return result;
+        },
+        keyDown: (name) => driver.actions().keyDown(key(name)).perform(),
+        keyUp: (name) => driver.actions().keyUp(key(name)).perform(),
+        click: async (id) => (await driver.findElement(By.id(id))).click(),
+        close: () => driver.get("about:blank"),
+      };
+    },
+    async close() {
+      await driver.quit().catch(() => {});
+      driverProcess.kill();
+    },
+  };
+}
+
+const starters = { chromium: startChromium, firefox: startFirefox, webkit: startWebKit };
+
+// Starts the engine `name` (with an Xvfb for those that need one) and returns
+// `open(url, viewport)` for its pages, `nextDownload()` and `close()`.
+export async function startEngine(name) {
+  const folder = mkdtempSync(join(tmpdir(), `quindle-${name}-`));
+  const xvfb = name === "chromium" ? null : await startXvfb();
+  const engine = await starters[name](folder, xvfb?.display);
+  const nextDownload = downloadsIn(folder);
+  return {
+    name,
+    nextDownload,
+    async open(url, viewport = { width: 1400, height: 900 }) {
+      const page = await engine.open(url, viewport);
+      page.frame = async () => {
+        const { url, frames } = await page.evaluate(readFrame);
+        const picture = pictureOf(PNG.sync.read(Buffer.from(url.slice(url.indexOf(",") + 1), "base64")));
+        return Object.assign(picture, { frames });
+      };
+      return page;
+    },
+    async close() {
+      await engine.close();
+      xvfb?.stop();
+      rmSync(folder, { recursive: true, force: true });
+    },
+  };
+}

@@ -1,0 +1,137 @@
+// The game in the three browser engines players meet: Chromium, Firefox ESR
+// and WebKitGTK (engines.mjs). In each: the first frame pixel for pixel, the
+// keys and the score, the pace on the engine's own animation frames, the
+// captures as downloads, and the fit on a 1366x650 page. The frames are read
+// in the page, as the game drew them (engines.mjs says how).
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { join } from "node:path";
+import { PNG } from "pngjs";
+import { assertFits, assertIsAWholeGif, assertPlaysFor, framesDue, framesRan, layout } from "./checks.mjs";
+import { engineNames, startEngine } from "./engines.mjs";
+import { followRecording, loadGlyphs, look, pictureOf, readPicture, root, same, serve } from "./harness.mjs";
+
+let server, url;
+before(async () => {
+  ({ server, url } = await serve());
+  await loadGlyphs();
+});
+after(() => server?.close());
+
+const golden = () => readPicture(join(root, "tests/window/golden/first_frame.png"));
+
+function differingPixels(picture, expected) {
+  let differing = 0;
+  for (let y = 0; y < 720; y++)
+    for (let x = 0; x < 1280; x++) if (!same(picture.at(x, y), expected.at(x, y))) differing++;
+  return differing;
+}
+
+const framesPaced = (page) => page.evaluate(() => Module._FramesPaced());
+
+// Returns once the game has drawn `count` more frames.
+async function framesPass(page, count) {
+  const until = (await framesPaced(page)) + count;
+  while ((await framesPaced(page)) < until) await new Promise((done) => setTimeout(done, 10));
+}
+
+// Opens the game and waits until it runs and its buttons work.
+async function openGame(engine, address = url, viewport = undefined) {
+  const page = await engine.open(address, viewport);
+  const end = Date.now() + 30000;
+  while (!(await page.evaluate(() =>
+    typeof Module !== "undefined" && !document.getElementById("record").disabled && Module._FramesPaced() > 2))) {
+    if (Date.now() > end) throw new Error(`${engine.name}: the game did not start within 30 s`);
+    await new Promise((done) => setTimeout(done, 50));
+  }
+  return page;
+}
+
+for (const name of engineNames) {
+  describe(`Quindle in ${name}`, () => {
+    let engine;
+    before(async () => {
+      engine = await startEngine(name);
+    });
+    after(async () => engine?.close());
+
+    test("the first frame is the desktop's, pixel for pixel", async () => {
+      const page = await openGame(engine);
+      const differing = differingPixels(await page.frame(), golden());
+      assert.equal(differing, 0, `${differing} pixels differ from the desktop's first frame`);
+      await page.close();
+    });
+
+    test("S and A move the square by steps of 3 for the frames they are held; on the block the score counts each frame", async () => {
+      const page = await openGame(engine);
+      // Down 70 frames, then left 30: onto the block (x 500 to 600, y 500 to 650).
+      const held = {};
+      for (const [key, frames] of [["s", 70], ["a", 30]]) {
+        const beforeDown = await framesPaced(page);
+        await page.keyDown(key);
+        const down = await framesPaced(page);
+        await framesPass(page, frames);
+        const up = await framesPaced(page);
+        await page.keyUp(key);
+        held[key] = { least: up - down, most: (await framesPaced(page)) - beforeDown };
+      }
+      await framesPass(page, 5);
+      const first = await page.frame();
+      const seen = look(first);
+      for (const [axis, key, start, sign] of [["y", "s", 300, 1], ["x", "a", 650, -1]]) {
+        const steps = (sign * (seen[axis] - start)) / 3;
+        assert.ok(Number.isInteger(steps), `${axis} ${seen[axis]} is not ${start} plus steps of 3`);
+        assert.ok(steps >= held[key].least && steps <= held[key].most,
+          `${steps} steps while ${key} was held for ${held[key].least} to ${held[key].most} frames`);
+      }
+      // The square is drawn where the numbers say; the block is drawn over its left part.
+      assert.deepEqual([seen.square.maxX, seen.square.minY], [seen.x + 49, seen.y]);
+      // On the block, at rest: a point every frame.
+      assert.ok(seen.score > 0, `at ${seen.x}, ${seen.y} with score ${seen.score}`);
+      await framesPass(page, 30);
+      const second = await page.frame();
+      assert.equal(look(second).score - seen.score, second.frames - first.frames);
+      await page.close();
+    });
+
+    test("each frame runs when it is due on the engine's own animation frames", async () => {
+      const page = await openGame(engine, `${url}?frames=`);
+      await framesPass(page, 120);
+      const given = await page.evaluate(() => window.givenFrames);
+      const ran = framesRan(given);
+      assert.deepEqual(ran, framesDue(given).slice(0, ran.length),
+        `frames run at each of ${given.length} animation frames`);
+      await page.close();
+    });
+
+    test("F12 saves the frame as a PNG download and Record a GIF that plays for as long", async () => {
+      const page = await openGame(engine);
+      await page.keyDown("F12");
+      await framesPass(page, 2);
+      await page.keyUp("F12");
+      const picture = await engine.nextDownload();
+      assert.match(picture.name, /^screenshot\d{3}\.png$/);
+      const png = PNG.sync.read(picture.bytes);
+      assert.deepEqual([png.width, png.height], [1280, 720]);
+      const differing = differingPixels(pictureOf(png), golden());
+      assert.equal(differing, 0, `${differing} pixels of the picture differ from the first frame`);
+
+      const lasted = await followRecording(page);
+      await page.click("record");
+      await framesPass(page, 90);
+      await page.click("record");
+      const recording = await engine.nextDownload();
+      assert.match(recording.name, /^screenrec\d{3}\.gif$/);
+      assertIsAWholeGif(recording.bytes);
+      assertPlaysFor(recording.bytes, await lasted());
+      await page.close();
+    });
+
+    test("on a 1366x650 page the field fits", async () => {
+      const viewport = { width: 1366, height: 650 };
+      const page = await openGame(engine, url, viewport);
+      assertFits(await layout(page), { viewport, touch: false });
+      await page.close();
+    });
+  });
+}
