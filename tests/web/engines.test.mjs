@@ -64,9 +64,9 @@ for (const name of engineNames) {
 
     test("S and A move the square by steps of 3 for the frames they are held; on the block the score counts each frame", async () => {
       const page = await openGame(engine);
-      // Down 70 frames, then left 30: onto the block (x 500 to 600, y 500 to 650).
+      // Down 70 frames, then left 20: onto the block (x 500 to 600, y 500 to 650).
       const held = {};
-      for (const [key, frames] of [["s", 70], ["a", 30]]) {
+      for (const [key, frames] of [["s", 70], ["a", 20]]) {
         const beforeDown = await framesPaced(page);
         await page.keyDown(key);
         const down = await framesPaced(page);
@@ -84,8 +84,10 @@ for (const name of engineNames) {
         assert.ok(steps >= held[key].least && steps <= held[key].most,
           `${steps} steps while ${key} was held for ${held[key].least} to ${held[key].most} frames`);
       }
-      // The square is drawn where the numbers say; the block is drawn over its left part.
-      assert.deepEqual([seen.square.maxX, seen.square.minY], [seen.x + 49, seen.y]);
+      // The square is drawn where the numbers say, under the block: only a
+      // part right of the block's edge (x 600) shows.
+      const shows = seen.x + 50 > 600;
+      assert.deepEqual([seen.square.maxX, seen.square.minY], shows ? [seen.x + 49, seen.y] : [-1, Infinity]);
       // On the block, at rest: a point every frame.
       assert.ok(seen.score > 0, `at ${seen.x}, ${seen.y} with score ${seen.score}`);
       await framesPass(page, 30);
