@@ -11,10 +11,17 @@
 //   presses 1 s apart (at most one more than at rest) and over a 10 s
 //   recording (at most two more);
 // - the recording's playback time against the time recorded: within 2 %.
-// Usage: node bench/web_figures.mjs [RUNS]; exits 1 when a budget fails.
+// - the pace in Firefox ESR and WebKitGTK on Xvfb, beside Chromium's:
+//   60.00 ± 0.15 where the engine gives at least 15 animation frames a second;
+// - a soak of --soak-minutes (10): random keys, a picture every 10 s and a
+//   recording each minute; the page's memory grows at most 1 MiB after the
+//   first minute, and no download's object URL is held at the end.
+// Usage: node bench/web_figures.mjs [RUNS] [--soak-minutes N]; exits 1 when a
+// budget fails.
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { brotliCompressSync, constants, gzipSync } from "node:zlib";
+import { startEngine } from "../tests/web/engines.mjs";
 import {
   animationFrames, gifDelays, launchBrowser, openGame, recordFor, serve,
 } from "../tests/web/harness.mjs";
@@ -40,7 +47,10 @@ for (const file of files) {
 }
 console.log(`${"total".padEnd(18)}${kb(raw)}${kb(gzip)}${kb(brotli)}`);
 
-const runs = Number(process.argv[2] ?? 5);
+const args = process.argv.slice(2);
+const soakAt = args.indexOf("--soak-minutes");
+const soakMinutes = soakAt >= 0 ? Number(args.splice(soakAt, 2)[1]) : 10;
+const runs = Number(args[0] ?? 5);
 // Displays' rates, stood in for: slower than 60 the game runs the frames due
 // together at one animation frame; budgets from 30 up.
 const simulatedRates = [24, 30, 48, 50, 60, 75, 90, 120, 144, 240];
@@ -65,28 +75,132 @@ async function pace(initScript, seconds, hiddenFirst = false) {
   return ((end.frames - start.frames) * 1000) / (end.time - start.time);
 }
 
-// The page's animation frames later than 25 ms while `action` runs.
+// The game's pace in another engine over `seconds`, and the animation frames
+// the engine gave it a second, from the page's log of them.
+async function enginePace(name, seconds) {
+  const engine = await startEngine(name);
+  try {
+    const page = await engine.open(`${url}?frames=`);
+    await new Promise((done) => setTimeout(done, 2000));
+    const read = () => page.evaluate(() => ({ given: window.givenFrames.length, time: performance.now(),
+                                              frames: Module._FramesPaced() }));
+    const start = await read();
+    await new Promise((done) => setTimeout(done, seconds * 1000));
+    const end = await read();
+    const ms = end.time - start.time;
+    return { fps: ((end.frames - start.frames) * 1000) / ms, given: ((end.given - start.given) * 1000) / ms };
+  } finally {
+    await engine.close();
+  }
+}
+
+// A long session: random keys, a picture every 10 s and a 10 s recording
+// each minute, for `minutes`. The page's memory (its JavaScript heap, after a
+// garbage collection, and the game's WebAssembly memory) after the first
+// minute and at the end, and the object URLs of downloads still held once
+// every download is more than a minute old (the page lets each go after one).
+async function soak(minutes) {
+  const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
+  await page.addInitScript(() => {
+    const instantiate = WebAssembly.instantiate, streaming = WebAssembly.instantiateStreaming;
+    const keep = (result) => {
+      const exports = (result.instance ?? result).exports;
+      window.gameMemory ??= Object.values(exports).find((value) => value instanceof WebAssembly.Memory);
+      return result;
+    };
+    WebAssembly.instantiate = (...args) => instantiate(...args).then(keep);
+    WebAssembly.instantiateStreaming = (...args) => streaming(...args).then(keep);
+    const create = URL.createObjectURL, revoke = URL.revokeObjectURL;
+    window.urlsHeld = new Set();
+    URL.createObjectURL = (object) => {
+      const made = create(object);
+      window.urlsHeld.add(made);
+      return made;
+    };
+    URL.revokeObjectURL = (made) => {
+      window.urlsHeld.delete(made);
+      revoke(made);
+    };
+  });
+  await page.goto(url);
+  await page.waitForFunction(() => !document.getElementById("record").disabled && Module._FramesPaced() > 2);
+  const session = await page.context().newCDPSession(page);
+  const memory = async () => {
+    await session.send("HeapProfiler.collectGarbage");
+    const { usedSize } = await session.send("Runtime.getHeapUsage");
+    const wasm = await page.evaluate(() => window.gameMemory.buffer.byteLength);
+    return { heap: usedSize, wasm };
+  };
+  let downloads = 0;
+  page.on("download", () => downloads++);
+  const keys = ["w", "a", "s", "d"];
+  const start = Date.now();
+  let afterFirstMinute = null, nextPicture = 10, recordingFrom = null;
+  while (Date.now() - start < minutes * 60000) {
+    const second = (Date.now() - start) / 1000;
+    if (afterFirstMinute === null && second >= 60) afterFirstMinute = await memory();
+    if (second >= nextPicture) {
+      await page.click("#save-picture");
+      nextPicture += 10;
+    }
+    if (recordingFrom === null && second % 60 >= 25 && second % 60 < 30) {
+      await page.click("#record");
+      recordingFrom = second;
+    } else if (recordingFrom !== null && second - recordingFrom >= 10) {
+      await page.click("#record");
+      recordingFrom = null;
+    }
+    const key = keys[Math.floor(Math.random() * keys.length)];
+    await page.keyboard.down(key);
+    await page.waitForTimeout(100 + Math.random() * 400);
+    await page.keyboard.up(key);
+  }
+  if (recordingFrom !== null) await page.click("#record");
+  await page.waitForTimeout(62000);
+  const end = await memory();
+  const held = await page.evaluate(() => window.urlsHeld.size);
+  await page.close();
+  return { afterFirstMinute, end, held, downloads };
+}
+
+// The page's animation frames later than 25 ms while `action` runs, and the
+// game's frame work: from its animation frame to its asking for the next.
 async function lateFrames(page, action) {
   await page.evaluate(() => {
     const intervals = (window.intervals = []);
+    const work = (window.work = []);
+    const ask = (window.askFrame ??= window.requestAnimationFrame.bind(window));
+    let from = null;
+    window.requestAnimationFrame = (callback) => {
+      if (from !== null) work.push(performance.now() - from);
+      from = null;
+      return ask((time) => {
+        from = performance.now();
+        callback(time);
+      });
+    };
     let last = performance.now();
     const tick = (time) => {
       if (window.intervals !== intervals) return;
       intervals.push(time - last);
       last = time;
-      requestAnimationFrame(tick);
+      ask(tick);
     };
-    requestAnimationFrame(tick);
+    ask(tick);
   });
   await action();
-  const intervals = await page.evaluate(() => {
-    const done = window.intervals;
+  const { intervals, work } = await page.evaluate(() => {
+    const done = { intervals: window.intervals, work: window.work };
     window.intervals = null;
+    window.requestAnimationFrame = window.askFrame;
     return done;
   });
   const seconds = intervals.reduce((sum, ms) => sum + ms, 0) / 1000;
+  work.sort((a, b) => a - b);
+  const at = (share) => work[Math.min(work.length - 1, Math.floor(work.length * share))];
   return { late: intervals.filter((ms) => ms > 25).length, frames: intervals.length,
-           longest: Math.max(...intervals), rate: intervals.length / seconds };
+           longest: Math.max(...intervals), rate: intervals.length / seconds,
+           work: { median: at(0.5), p95: at(0.95), longest: work.at(-1) } };
 }
 
 try {
@@ -108,6 +222,11 @@ try {
     `${shownAgain.toFixed(3)} in the 5 s after a hidden tab is shown again`);
   console.log(`pace on simulated displays (20 s each): ` +
     atRate.map(([hz, fps]) => `${hz} Hz ${fps.toFixed(3)}`).join(", "));
+
+  const engines = [];
+  for (const name of ["firefox", "webkit"]) engines.push([name, await enginePace(name, 20)]);
+  console.log(`pace in other engines (20 s each, on Xvfb): ` + engines.map(([name, { fps, given }]) =>
+    `${name} ${fps.toFixed(3)} frames a second on ${given.toFixed(2)} animation frames a second`).join(", "));
 
   const game = await openGame(browser, url);
   const { page } = game;
@@ -131,18 +250,31 @@ try {
   const played = delays.reduce((sum, delay) => sum + delay, 0) / 100;
   await page.close();
   const line = (what, f) => `${what}: ${f.late} of ${f.frames} animation frames later than 25 ms ` +
-    `(longest ${f.longest.toFixed(1)} ms; ${f.rate.toFixed(2)} a second)`;
+    `(longest ${f.longest.toFixed(1)} ms; ${f.rate.toFixed(2)} a second); frame work median ` +
+    `${f.work.median.toFixed(1)} ms, 95th percentile ${f.work.p95.toFixed(1)}, longest ${f.work.longest.toFixed(1)}`;
   console.log(line("at rest, 10 s", rest));
   console.log(line("six F12 presses 1 s apart", f12));
   console.log(line("a 10 s recording", record));
   console.log(`recording: ${delays.length} pictures, plays ${played.toFixed(2)} s for ` +
     `${recorded.toFixed(2)} s recorded (${(delays.length / recorded).toFixed(1)} pictures a second)`);
 
+  const soaked = await soak(soakMinutes);
+  const mib = (bytes) => (bytes / 1048576).toFixed(2);
+  const grown = (soaked.end.heap + soaked.end.wasm) - (soaked.afterFirstMinute.heap + soaked.afterFirstMinute.wasm);
+  console.log(`soak, ${soakMinutes} minutes: JavaScript heap ${mib(soaked.afterFirstMinute.heap)} MiB after ` +
+    `the first minute, ${mib(soaked.end.heap)} at the end; WebAssembly memory ${mib(soaked.afterFirstMinute.wasm)} ` +
+    `and ${mib(soaked.end.wasm)} MiB; ${soaked.downloads} downloads, ${soaked.held} object URLs still held`);
+
   budget(gzip <= budgetKiB * 1024,
     `the whole download at most ${budgetKiB} KiB with gzip: ${(gzip / 1024).toFixed(1)} KiB`);
   budget(Math.abs(at60 - 60) <= 0.1, `pace 60.00 ± 0.10 frames a second at 60 Hz: ${at60.toFixed(3)}`);
   for (const [hz, fps] of atRate.filter(([hz]) => hz >= 30))
     budget(Math.abs(fps - 60) <= 0.1, `pace 60.00 ± 0.10 frames a second at ${hz} Hz: ${fps.toFixed(3)}`);
+  for (const [name, { fps, given }] of engines)
+    if (given >= 15) budget(Math.abs(fps - 60) <= 0.15, `pace 60.00 ± 0.15 frames a second in ${name}: ${fps.toFixed(3)}`);
+    else console.log(`(no budget for ${name}: it gave ${given.toFixed(2)} animation frames a second)`);
+  budget(grown <= 1048576, `soak: memory growth after the first minute at most 1 MiB: ${mib(grown)} MiB`);
+  budget(soaked.held === 0, `soak: every download's object URL released: ${soaked.held} held`);
   budget(Math.abs(shownAgain - 60) <= 0.5,
     `pace 60.0 ± 0.5 frames a second after a hidden tab is shown again: ${shownAgain.toFixed(3)}`);
   budget(f12.late <= rest.late + 1, `F12: late animation frames at most rest + 1: ${f12.late} vs ${rest.late}`);

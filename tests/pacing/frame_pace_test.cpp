@@ -195,7 +195,7 @@ TEST(FramePace, InTheBrowserSixtyFramesASecondOnEveryDisplay)
         {"120 Hz", second / 120, 0},
         {"144 Hz, timestamps off by up to 1 ms", second / 144, 1000000},
         {"240 Hz", second / 240, 0},
-        {"15 Hz, the slowest kept at 60", second / 15, 0},
+        {"10 Hz, the slowest kept at 60", second / 10, 0},
     };
     for (const Display &display : displays) {
         const std::vector<long long> ranAt = runFrames(display);
@@ -224,14 +224,14 @@ TEST(FramePace, InTheBrowserOneFramePerAnimationFrameOnASixtyHertzDisplay)
             << "an animation frame was skipped at " << i;
 }
 
-TEST(FramePace, InTheBrowserSlowerThanFifteenAnimationFramesASecondTheGameSlowsDown)
+TEST(FramePace, InTheBrowserSlowerThanTenAnimationFramesASecondTheGameSlowsDown)
 {
-    // 12 a second: each animation frame finds five frames due, one more than
-    // it runs, so it re-anchors there and runs one: 12 frames a second, as
+    // 8 a second: each animation frame finds seven frames due, one more than
+    // it runs, so it re-anchors there and runs one: 8 frames a second, as
     // after a stall, never a burst longer than the most at one animation frame.
-    const std::vector<long long> ranAt = runFrames({"12 Hz", second / 12, 0});
+    const std::vector<long long> ranAt = runFrames({"8 Hz", second / 8, 0});
     EXPECT_EQ(mostAtOneAnimationFrame(ranAt), 1);
-    EXPECT_NEAR(static_cast<double>(framesBetween(ranAt, second, 9 * second)), 96.0, 1.0);
+    EXPECT_NEAR(static_cast<double>(framesBetween(ranAt, second, 9 * second)), 64.0, 1.0);
 }
 
 TEST(FramePace, InTheBrowserAHiddenTabStopsTheGameWhichGoesOnWithoutCatchingUp)

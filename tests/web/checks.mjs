@@ -8,12 +8,12 @@ const frameMs = 1000 / 60;
 const nanoseconds = (ms) => Math.floor(ms * 1e6 + 0.5);
 const frameNs = nanoseconds(frameMs);
 const quarterNs = Math.floor(frameNs / 4);
-export const mostAtOnce = 4;
+export const mostAtOnce = 6;
 
 // The frames the game must run at each animation frame it was given, on the
 // display's clock: the first at the first one; after it, every frame whose
 // 60 a second deadline has come by then (a quarter frame early still counts);
-// more than four due at once, as after a stall, start the deadlines afresh there.
+// more than six due at once, as after a stall, start the deadlines afresh there.
 export function framesDue(given) {
   let deadline = null;
   return given.map(([time]) => {

@@ -1,7 +1,7 @@
 // The game's pace in the browser: 60 frames a second, drawn at the browser's
 // animation frames, whatever the display's rate: on a slower display the
 // frames due run together at one animation frame, as many as the display is
-// behind (at most four); none while the tab is hidden and no burst to catch up
+// behind (at most six); none while the tab is hidden and no burst to catch up
 // when it is shown again. Asserted on the animation frames the game was given
 // and the frames it ran at each, on the display's own clock, so a busy machine
 // that gives fewer of them or gives them late cannot change the outcome. The

@@ -31,9 +31,11 @@ static inline long long FramePaceDeadline(long long previousDeadline, int anchor
 // engine), the game runs every frame due by the animation frame before it hands control back: each
 // a whole frame, of which the browser shows the last, so the game keeps real time as on a desktop
 // whose display is slower than 60 Hz. At most ANIMATION_FRAME_MOST_FRAMES run at one animation
-// frame; more due than that (a stall, a hidden tab shown again) re-anchors instead of catching up.
+// frame, a tenth of a second of the game (a browser giving ~20 animation frames a second leaves
+// that long between two now and then); more due than that (a stall, a hidden tab shown again)
+// re-anchors instead of catching up.
 
-#define ANIMATION_FRAME_MOST_FRAMES 4
+#define ANIMATION_FRAME_MOST_FRAMES 6
 
 typedef struct AnimationFramePace {
     long long deadline; // the deadline of the frame the game runs
