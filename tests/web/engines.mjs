@@ -13,7 +13,6 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from "node:f
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { chromium } from "playwright-core";
 import puppeteer from "puppeteer-core";
 import { Builder, By, Key } from "selenium-webdriver";
 import { PNG } from "pngjs";
@@ -81,6 +80,17 @@ async function portOpen(port, timeoutMs) {
   throw new Error(`WebKitWebDriver did not answer on port ${port}`);
 }
 
+// A page of Playwright's or Puppeteer's, which drive a page alike.
+function pageOf(page) {
+  return {
+    evaluate: (fn, arg) => page.evaluate(fn, arg),
+    keyDown: (key) => page.keyboard.down(key),
+    keyUp: (key) => page.keyboard.up(key),
+    click: (id) => page.click(`#${id}`),
+    close: () => page.close(),
+  };
+}
+
 // Chromium, headless, as the other browser tests have it.
 async function startChromium(folder) {
   const browser = await launchBrowser();
@@ -89,13 +99,7 @@ async function startChromium(folder) {
       const page = await browser.newPage({ viewport, deviceScaleFactor: 1, acceptDownloads: true });
       page.on("download", (download) => download.saveAs(join(folder, download.suggestedFilename())));
       await page.goto(url);
-      return {
-        evaluate: (fn, arg) => page.evaluate(fn, arg),
-        keyDown: (key) => page.keyboard.down(key),
-        keyUp: (key) => page.keyboard.up(key),
-        click: (id) => page.click(`#${id}`),
-        close: () => page.close(),
-      };
+      return pageOf(page);
     },
     close: () => browser.close(),
   };
@@ -121,13 +125,7 @@ async function startFirefox(folder, display) {
       const page = await browser.newPage();
       await page.setViewport(viewport);
       await page.goto(url);
-      return {
-        evaluate: (fn, arg) => page.evaluate(fn, arg),
-        keyDown: (key) => page.keyboard.down(key),
-        keyUp: (key) => page.keyboard.up(key),
-        click: (id) => page.click(`#${id}`),
-        close: () => page.close(),
-      };
+      return pageOf(page);
     },
     close: () => browser.close(),
   };
