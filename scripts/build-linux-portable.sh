@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Builds build/linux-portable/quindle-<version>-linux-x86_64.tar.gz: the game
+# built against Debian 11's C library (glibc 2.31), so that it runs on any
+# newer Linux with libGL and libX11. The build runs in a minimal Debian 11
+# chroot made once from Debian's archive (kept in the raylib cache's folder),
+# with Debian 11's own compiler and a CMake pinned from PyPI (Debian 11's is
+# older than the build needs). Needs root for the chroot.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+cmake_version=3.25.2
+cmake_wheel=cmake-${cmake_version}-py2.py3-none-manylinux_2_17_x86_64.manylinux2014_x86_64.whl
+cmake_sha256=f9587645cea5298d5eb20649f58a83cc53c9efa7d57b0716449a39f366a74986
+packages=gcc,g++,make,ninja-build,pkg-config,patch,python3,zlib1g-dev,libx11-dev,libxext-dev,libxrandr-dev,libxinerama-dev,libxcursor-dev,libxi-dev,libgl-dev
+
+version=$(sed -n 's/^project(Quindle VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/quindle
+root=$cache/bullseye-build-$(echo "$packages $cmake_version" | sha256sum | cut -c1-12)
+# Debian's archive as this machine's apt reaches it.
+mirror=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null | sed -n 's/^URIs: *\([^ ]*\/debian\)$/\1/p' | head -n1)
+[ -n "$mirror" ] || mirror=$(sed -n 's/^deb \(\[[^]]*\] \)\?\([^ ]*\/debian\) .*/\2/p' /etc/apt/sources.list 2>/dev/null | head -n1)
+if [ -z "$mirror" ]; then
+    echo "build-linux-portable.sh: found no Debian archive in apt's sources" >&2
+    exit 1
+fi
+
+if [ ! -e "$root/.made" ]; then
+    echo "== making the Debian 11 build chroot in $root (once)"
+    rm -rf "$root"
+    debootstrap --variant=minbase --include="$packages" bullseye "$root" "$mirror" >"$cache/debootstrap.log"
+    wheels=$(mktemp -d)
+    pip download --quiet --no-deps --only-binary=:all: --platform manylinux2014_x86_64 \
+        --python-version 3.9 "cmake==$cmake_version" -d "$wheels"
+    echo "$cmake_sha256  $wheels/$cmake_wheel" | sha256sum --check --quiet
+    mkdir -p "$root/opt/cmake"
+    python3 -m zipfile -e "$wheels/$cmake_wheel" "$root/opt/cmake"
+    chmod +x "$root"/opt/cmake/cmake/data/bin/*
+    rm -rf "$wheels"
+    touch "$root/.made"
+fi
+
+# raylib's pinned source, fetched here and read there offline.
+cargo=$(command -v cargo || echo "$HOME/.cargo/bin/cargo")
+"$cargo" fetch --locked --manifest-path deps/raylib/Cargo.toml
+
+mounts=()
+cleanUp() {
+    for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount "${mounts[$i]}" || true; done
+}
+trap cleanUp EXIT
+bind() {
+    mkdir -p "$root$2"
+    mount --bind "$1" "$root$2"
+    mounts+=("$root$2")
+}
+bind "$HOME/.cargo" /root/.cargo
+[ ! -d "$HOME/.rustup" ] || bind "$HOME/.rustup" /root/.rustup
+mount -t proc proc "$root/proc"
+mounts+=("$root/proc")
+
+# The commit's files at a fixed path, so that no path of this machine's reaches the game.
+rm -rf "$root/src" "$root/build"
+mkdir -p "$root/src"
+git archive HEAD | tar -x -C "$root/src"
+
+echo "== building in Debian 11"
+chroot "$root" env -i HOME=/root CARGO_NET_OFFLINE=true \
+    PATH=/opt/cmake/cmake/data/bin:/root/.cargo/bin:/usr/bin:/bin \
+    SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-}" sh -ec '
+    cmake -S /src -B /build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+        -DQUINDLE_RAYLIB_CACHE=/raylib-cache -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
+        "-DCMAKE_CXX_FLAGS=-D_FORTIFY_SOURCE=2 -fstack-protector-strong -fstack-clash-protection -fcf-protection" \
+        "-DCMAKE_EXE_LINKER_FLAGS=-Wl,-z,relro -Wl,-z,now" >/dev/null
+    cmake --build /build'
+
+mkdir -p build/linux-portable
+cp "$root/build/quindle" build/linux-portable/quindle
+echo "== build/linux-portable/quindle (version $version)"
+objdump -T build/linux-portable/quindle | grep -o 'GLIBC_[0-9.]*' | sort -uV | tail -n1
