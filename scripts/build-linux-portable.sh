@@ -71,9 +71,27 @@ chroot "$root" env -i HOME=/root CARGO_NET_OFFLINE=true \
         -DQUINDLE_RAYLIB_CACHE=/raylib-cache -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
         "-DCMAKE_CXX_FLAGS=-D_FORTIFY_SOURCE=2 -fstack-protector-strong -fstack-clash-protection -fcf-protection" \
         "-DCMAKE_EXE_LINKER_FLAGS=-Wl,-z,relro -Wl,-z,now" >/dev/null
-    cmake --build /build'
+    cmake --build /build
+    strip --strip-all /build/quindle'
 
-mkdir -p build/linux-portable
-cp "$root/build/quindle" build/linux-portable/quindle
-echo "== build/linux-portable/quindle (version $version)"
-objdump -T build/linux-portable/quindle | grep -o 'GLIBC_[0-9.]*' | sort -uV | tail -n1
+# The folder players unpack: the game, its README, the menu entry and icon,
+# and the licences of the game and of what is built into it.
+name=quindle-$version-linux-x86_64
+out=build/linux-portable
+stage=$out/$name
+rm -rf "$out"
+mkdir -p "$stage/licenses"
+cp "$root/build/quindle" "$stage/quindle"
+sed "s/@VERSION@/$version/" packaging/linux/README.txt >"$stage/README.txt"
+cp packaging/linux/add-to-menu.sh "$stage/"
+cp packaging/org.quindle.Quindle.desktop "$stage/"
+cp "$root/build/icons/quindle-256.png" "$stage/quindle.png"
+cp LICENSE "$stage/licenses/LICENSE.txt"
+cp packaging/copyright "$stage/licenses/COPYRIGHT.txt"
+raylib=$(ls -d "$root"/raylib-cache/raylib-5.0-*/share/licenses | head -n1)
+cp "$raylib/raylib/LICENSE" "$stage/licenses/raylib-LICENSE.txt"
+cp "$raylib/glfw/LICENSE.md" "$stage/licenses/glfw-LICENSE.md"
+# The time in it: SOURCE_DATE_EPOCH, or else the changelog's newest entry's, as in the other builds.
+epoch=${SOURCE_DATE_EPOCH:-$(date -d "$(sed -n 's/^ -- .*>  //p' packaging/changelog | head -n1)" +%s)}
+python3 packaging/make_tar.py "$out/$name.tar.gz" "$epoch" "$stage"
+echo "== $out/$name.tar.gz, needing glibc $(objdump -T "$stage/quindle" | grep -o 'GLIBC_[0-9.]*' | sort -uV | tail -n1)"
