@@ -70,7 +70,8 @@ int ignoreVanishedWindows(Display *display, XErrorEvent *error)
 
 unsigned long findWindowOf(Display *display, pid_t pid)
 {
-    if (defaultErrorHandler == nullptr) defaultErrorHandler = XSetErrorHandler(ignoreVanishedWindows);
+    if (defaultErrorHandler == nullptr)
+        defaultErrorHandler = XSetErrorHandler(ignoreVanishedWindows);
 
     Window root, parent, *children = nullptr;
     unsigned int count = 0;
@@ -106,11 +107,28 @@ const char *windowsGame()
     return exe != nullptr && exe[0] != '\0' ? exe : nullptr;
 }
 
+const char *chrootGame()
+{
+    const char *game = std::getenv("QUINDLE_CHROOT_GAME");
+    return game != nullptr && game[0] != '\0' ? game : nullptr;
+}
+
 Process startGame(const std::string &executable, const std::vector<std::string> &environment,
                   const std::string &workdir, const std::function<void()> &inChild)
 {
     std::vector<std::string> env = environment;
     env.push_back("DISPLAY=" + testDisplay());
+    if (chrootGame() != nullptr && executable == QUINDLE_EXE) {
+        // ROOT:PATH, the system the game runs in and the game there. The shell
+        // changes to the same folder there (the host's /tmp is bound into it)
+        // and becomes the game, so the process is the game's.
+        const std::string game = chrootGame();
+        const size_t colon = game.find(':');
+        return Process("/usr/sbin/chroot",
+                       {game.substr(0, colon), "/bin/sh", "-c", "cd \"$0\" && exec \"$1\"", workdir,
+                        game.substr(colon + 1)},
+                       env, workdir, inChild);
+    }
     if (windowsGame() == nullptr || executable != QUINDLE_EXE)
         return Process(executable, {}, env, workdir, inChild);
     // Wine's own messages off, so that standard error is the game's alone.

@@ -66,6 +66,8 @@ unsigned long findWindowOf(_XDisplay *display, pid_t pid);
 // The Windows build to test under Wine instead of the Linux one, when
 // QUINDLE_WINDOWS_EXE names it; nullptr otherwise.
 const char *windowsGame();
+// The game as another system runs it (QUINDLE_CHROOT_GAME=ROOT:PATH), or nullptr.
+const char *chrootGame();
 
 // Starts the game (or another executable) as a player would, on the test X
 // server: under Wine when windowsGame() names the Windows build.
