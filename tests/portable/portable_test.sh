@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The Linux archive played where players run it: minimal chroots of Debian 11
+# (glibc 2.31, Mesa 20.3) and Debian 13, made from Debian's archive with their
+# own Mesa and X client libraries and nothing else. In each the unpacked
+# archive's game passes the real-window checks on this machine's Xvfb (the
+# first frame pixel for pixel, the keys and the score, F12 and Ctrl+F12 files,
+# Escape, the close button and SIGTERM with status 0), and in Debian 13 so
+# does the .deb installed with apt. The executable needs no glibc newer than
+# 2.31. Needs root (chroot), the archive (scripts/build-linux-portable.sh),
+# the .deb and the dev build's window_tests.
+#   tests/portable/portable_test.sh ARCHIVE.tar.gz PACKAGE.deb
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+archive=$(realpath "$1")
+package=$(realpath "$2")
+tests=build/dev/tests/window_tests
+checks='RealWindow.*:CaptureKeys.F12*:CaptureKeys.CtrlF12*:Signals/*SIGTERM'
+runtime=libgl1-mesa-dri,libgl1,libx11-6,libxrandr2,libxinerama1,libxcursor1,libxi6
+
+failed=0
+fail() {
+    echo "FAILED: $*"
+    failed=1
+}
+
+echo "== the executable's glibc symbol versions"
+name=$(basename "$archive" .tar.gz)
+newest=$(tar xzOf "$archive" "$name/quindle" >/tmp/quindle-portable.$$ && objdump -T /tmp/quindle-portable.$$ |
+    grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -n1)
+rm -f /tmp/quindle-portable.$$
+echo "newest: GLIBC_$newest"
+[ "$(printf '%s\n2.31\n' "$newest" | sort -V | tail -n1)" = 2.31 ] || fail "it needs GLIBC_$newest, newer than 2.31"
+
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/quindle
+mirror=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null | sed -n 's/^URIs: *\([^ ]*\/debian\)$/\1/p' | head -n1)
+[ -n "$mirror" ] || mirror=$(sed -n 's/^deb \(\[[^]]*\] \)\?\([^ ]*\/debian\) .*/\2/p' /etc/apt/sources.list | head -n1)
+
+mounts=()
+cleanUp() {
+    for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount "${mounts[$i]}" || true; done
+}
+trap cleanUp EXIT
+
+# A minimal system of `release` with the game's runtime libraries, made once.
+system() {
+    local release=$1 root
+    root=$cache/$release-runtime-$(echo "$runtime" | sha256sum | cut -c1-12)
+    if [ ! -e "$root/.made" ]; then
+        rm -rf "$root"
+        debootstrap --variant=minbase --include="$runtime" "$release" "$root" "$mirror" \
+            >"$cache/debootstrap-$release.log" 2>&1 || {
+            tail -n 20 "$cache/debootstrap-$release.log"
+            return 1
+        }
+        touch "$root/.made"
+    fi
+    echo "$root"
+}
+
+# The real-window checks with the game at PATH in the system at ROOT.
+play() {
+    local root=$1 path=$2 what=$3
+    echo "== $what"
+    QUINDLE_CHROOT_GAME="$root:$path" "$tests" --gtest_filter="$checks" --gtest_brief=1 || fail "$what"
+}
+
+for release in bullseye trixie; do
+    root=$(system "$release") || { fail "making a $release system"; continue; }
+    mount --bind /tmp "$root/tmp" && mounts+=("$root/tmp")
+    mount -t proc proc "$root/proc" && mounts+=("$root/proc")
+    rm -rf "$root/opt/$name"
+    mkdir -p "$root/opt"
+    tar xzf "$archive" -C "$root/opt"
+    play "$root" "/opt/$name/quindle" "the archive in $release"
+    if [ "$release" = trixie ]; then
+        folder=$(mktemp -d)
+        cp "$package" "$folder/"
+        if chroot "$root" sh -c "apt-get update -qq && DEBIAN_FRONTEND=noninteractive \
+            apt-get install -y -qq --no-install-recommends $folder/$(basename "$package")" >"$folder/apt.log" 2>&1; then
+            play "$root" /usr/games/quindle "the .deb installed with apt in $release"
+            chroot "$root" sh -c "DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq quindle" >/dev/null
+        else
+            tail -n 20 "$folder/apt.log"
+            fail "installing the .deb with apt in $release"
+        fi
+        rm -rf "$folder"
+    fi
+    umount "$root/proc" "$root/tmp"
+    mounts=()
+done
+exit $failed
