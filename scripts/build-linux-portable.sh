@@ -29,7 +29,7 @@ if [ ! -e "$root/.made" ]; then
     rm -rf "$root"
     debootstrap --variant=minbase --include="$packages" bullseye "$root" "$mirror" >"$cache/debootstrap.log"
     wheels=$(mktemp -d)
-    pip download --quiet --no-deps --only-binary=:all: --platform manylinux2014_x86_64 \
+    python3 -m pip download --quiet --no-deps --only-binary=:all: --platform manylinux2014_x86_64 \
         --python-version 3.9 "cmake==$cmake_version" -d "$wheels"
     echo "$cmake_sha256  $wheels/$cmake_wheel" | sha256sum --check --quiet
     mkdir -p "$root/opt/cmake"

@@ -14,7 +14,8 @@ packages=(
 # --web-test: emscripten, the three browser engines (Chromium, Firefox ESR,
 # WebKitGTK's MiniBrowser with its WebDriver) and an X server; --windows: the mingw-w64
 # cross-compilers and Wine with an X server; --release: what builds all three
-# things the game ships as, git and diffoscope.
+# things the game ships as, git and diffoscope; --portable: what builds the Linux
+# archive in a Debian 11 chroot and plays it in chroots of Debian 11 and 13.
 
 # The cross-compilers for Windows, with POSIX threads.
 mingw=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-common)
@@ -27,7 +28,8 @@ case "$need" in
 --web-test) packages+=(emscripten chromium firefox-esr webkit2gtk-driver xvfb xauth) ;;
 --windows) packages+=("${mingw[@]}" python3 wine wine64 xvfb xauth libgl1-mesa-dri) ;;
 --bench) packages+=(xvfb xauth libgl1-mesa-dri libxtst-dev libpng-dev libgif-dev xdotool valgrind gnuplot-nox python3) ;;
---release) packages+=(dpkg-dev python3 "${mingw[@]}" emscripten git diffoscope-minimal) ;;
+--release) packages+=(dpkg-dev python3 "${mingw[@]}" emscripten git diffoscope-minimal debootstrap binutils) ;;
+--portable) packages+=(debootstrap binutils python3 xvfb xauth) ;;
 *) echo "install-deps.sh: unknown option $need" >&2; exit 2 ;;
 esac
 done
@@ -46,6 +48,12 @@ fi
 # the machine's own will do.
 if [[ " $* " =~ \ --(web|web-test|release)\  ]] && ! command -v npm >/dev/null; then
     missing+=(npm)
+fi
+
+# The Linux archive's build takes a pinned CMake from PyPI with pip; the
+# machine's own will do.
+if [[ " $* " =~ \ --(portable|release)\  ]] && ! python3 -m pip --version >/dev/null 2>&1; then
+    missing+=(python3-pip)
 fi
 
 if [ "${#missing[@]}" -gt 0 ]; then

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the three things Quindle ships as into dist/, with their SHA256SUMS:
+# Builds the four things Quindle ships as into dist/, with their SHA256SUMS:
 #   quindle_<version>_amd64.deb    the Debian package
 #   quindle-<version>-win64.zip    the game for Windows
 #   quindle-<version>-web.zip      the browser build, for web game portals
+#   quindle-<version>-linux-x86_64.tar.gz  the game for any Linux with glibc 2.31 or newer
 # (installing the tools that are missing). The time in them is
 # SOURCE_DATE_EPOCH, or else the date of packaging/changelog's newest entry;
 # QUINDLE_WEBSITE, when set, goes into the package's AppStream metadata.
@@ -37,7 +38,8 @@ fi
 started=$SECONDS
 scripts/install-deps.sh --release
 version=$(sed -n 's/^project(Quindle VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-artifacts=("quindle_${version}_amd64.deb" "quindle-${version}-win64.zip" "quindle-${version}-web.zip")
+artifacts=("quindle_${version}_amd64.deb" "quindle-${version}-win64.zip" "quindle-${version}-web.zip"
+    "quindle-${version}-linux-x86_64.tar.gz")
 
 (cd web && npm ci --no-audit --no-fund --loglevel=error)
 for preset in package windows web; do
@@ -49,10 +51,13 @@ for preset in package windows web; do
 done
 rm -f build/package/quindle_*.deb
 cpack --preset package >/dev/null
+echo "== linux-portable"
+scripts/build-linux-portable.sh
 
 rm -rf dist
 mkdir dist
-cp "build/package/${artifacts[0]}" "build/windows/${artifacts[1]}" "build/web/${artifacts[2]}" dist/
+cp "build/package/${artifacts[0]}" "build/windows/${artifacts[1]}" "build/web/${artifacts[2]}" \
+    "build/linux-portable/${artifacts[3]}" dist/
 (cd dist && sha256sum "${artifacts[@]}" >SHA256SUMS)
 echo "== dist/ ($((SECONDS - started)) s)"
 cat dist/SHA256SUMS

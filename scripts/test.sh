@@ -21,6 +21,12 @@ done
 echo "== package"
 tests/packaging/package_test.sh
 
+echo "== the Linux archive, in Debian 11 and 13"
+scripts/install-deps.sh --portable
+scripts/build-linux-portable.sh
+tests/portable/portable_test.sh build/linux-portable/quindle-*-linux-x86_64.tar.gz \
+    build/package/quindle_*_amd64.deb
+
 echo "== windows"
 scripts/install-deps.sh --windows
 tests/windows/windows_test.sh
