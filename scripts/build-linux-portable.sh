@@ -16,9 +16,8 @@ packages=gcc,g++,make,ninja-build,pkg-config,patch,python3,zlib1g-dev,libx11-dev
 version=$(sed -n 's/^project(Quindle VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/quindle
 root=$cache/bullseye-build-$(echo "$packages $cmake_version" | sha256sum | cut -c1-12)
-# Debian's archive as this machine's apt reaches it.
-mirror=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null | sed -n 's/^URIs: *\([^ ]*\/debian\)$/\1/p' | head -n1)
-[ -n "$mirror" ] || mirror=$(sed -n 's/^deb \(\[[^]]*\] \)\?\([^ ]*\/debian\) .*/\2/p' /etc/apt/sources.list 2>/dev/null | head -n1)
+source scripts/chroots.sh
+mirror=$(debianArchive)
 if [ -z "$mirror" ]; then
     echo "build-linux-portable.sh: found no Debian archive in apt's sources" >&2
     exit 1
@@ -43,20 +42,9 @@ fi
 cargo=$(command -v cargo || echo "$HOME/.cargo/bin/cargo")
 "$cargo" fetch --locked --manifest-path deps/raylib/Cargo.toml
 
-mounts=()
-cleanUp() {
-    for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount "${mounts[$i]}" || true; done
-}
-trap cleanUp EXIT
-bind() {
-    mkdir -p "$root$2"
-    mount --bind "$1" "$root$2"
-    mounts+=("$root$2")
-}
-bind "$HOME/.cargo" /root/.cargo
-[ ! -d "$HOME/.rustup" ] || bind "$HOME/.rustup" /root/.rustup
-mount -t proc proc "$root/proc"
-mounts+=("$root/proc")
+mountInto "$root" /root/.cargo "$HOME/.cargo"
+[ ! -d "$HOME/.rustup" ] || mountInto "$root" /root/.rustup "$HOME/.rustup"
+mountInto "$root" /proc
 
 # The commit's files at a fixed path, so that no path of this machine's reaches the game.
 rm -rf "$root/src" "$root/build"

@@ -26,21 +26,16 @@ fail() {
 
 echo "== the executable's glibc symbol versions"
 name=$(basename "$archive" .tar.gz)
-newest=$(tar xzOf "$archive" "$name/quindle" >/tmp/quindle-portable.$$ && objdump -T /tmp/quindle-portable.$$ |
-    grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -n1)
-rm -f /tmp/quindle-portable.$$
+executable=$(mktemp)
+tar xzOf "$archive" "$name/quindle" >"$executable"
+newest=$(objdump -T "$executable" | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -n1)
+rm -f "$executable"
 echo "newest: GLIBC_$newest"
 [ "$(printf '%s\n2.31\n' "$newest" | sort -V | tail -n1)" = 2.31 ] || fail "it needs GLIBC_$newest, newer than 2.31"
 
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/quindle
-mirror=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null | sed -n 's/^URIs: *\([^ ]*\/debian\)$/\1/p' | head -n1)
-[ -n "$mirror" ] || mirror=$(sed -n 's/^deb \(\[[^]]*\] \)\?\([^ ]*\/debian\) .*/\2/p' /etc/apt/sources.list | head -n1)
-
-mounts=()
-cleanUp() {
-    for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount "${mounts[$i]}" || true; done
-}
-trap cleanUp EXIT
+source scripts/chroots.sh
+mirror=$(debianArchive)
 
 # A minimal system of `release` with the game's runtime libraries, made once.
 system() {
@@ -67,8 +62,8 @@ play() {
 
 for release in bullseye trixie; do
     root=$(system "$release") || { fail "making a $release system"; continue; }
-    mount --bind /tmp "$root/tmp" && mounts+=("$root/tmp")
-    mount -t proc proc "$root/proc" && mounts+=("$root/proc")
+    mountInto "$root" /tmp /tmp
+    mountInto "$root" /proc
     rm -rf "$root/opt/$name"
     mkdir -p "$root/opt"
     tar xzf "$archive" -C "$root/opt"
@@ -86,7 +81,6 @@ for release in bullseye trixie; do
         fi
         rm -rf "$folder"
     fi
-    umount "$root/proc" "$root/tmp"
-    mounts=()
+    unmountAll
 done
 exit $failed
