@@ -34,7 +34,7 @@ function budget(pass, text) {
 
 const budgetKiB = 60;
 const { server, url, site } = await serve();
-const files = ["index.html", "fit.js", "touch.js", "quindle.js", "quindle.wasm", "capture-worker.js"];
+const files = ["index.html", "keys.js", "fit.js", "touch.js", "quindle.js", "quindle.wasm", "capture-worker.js"];
 const kb = (bytes) => (bytes / 1024).toFixed(1).padStart(8);
 let raw = 0, gzip = 0, brotli = 0;
 console.log(`${"file".padEnd(18)}${"raw KiB".padStart(8)}${"gzip".padStart(8)}${"brotli".padStart(8)}`);

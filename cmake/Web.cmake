@@ -31,16 +31,16 @@ target_link_options(quindle PRIVATE
   -sMIN_WEBGL_VERSION=1
   -sMAX_WEBGL_VERSION=1)
 
-# The page and its scripts: the page's own (fitting the field to the window,
-# the touch buttons) minified by the same Closure Compiler, the capture
-# worker's start copied.
-set(_page_files index.html fit.js touch.js capture-worker.js)
+# The page and its scripts: the page's own (keys by their place, fitting the
+# field to the window, the touch buttons) minified by the same Closure
+# Compiler, the capture worker's start copied.
+set(_page_files index.html keys.js fit.js touch.js capture-worker.js)
 set(_page_copies "")
 foreach(file IN ITEMS index.html capture-worker.js)
   configure_file("web/${file}" "${CMAKE_CURRENT_BINARY_DIR}/${file}" COPYONLY)
   list(APPEND _page_copies "${CMAKE_CURRENT_BINARY_DIR}/${file}")
 endforeach()
-foreach(file IN ITEMS fit.js touch.js)
+foreach(file IN ITEMS keys.js fit.js touch.js)
   add_custom_command(
     OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/${file}"
     COMMAND "$ENV{EM_CLOSURE_COMPILER}" --compilation_level SIMPLE --language_out NO_TRANSPILE

@@ -44,6 +44,33 @@ async function settled(game) {
   return look(await capture(game.canvas));
 }
 
+// What a keyboard with each layout sends for the keys at the places of W, A, S
+// and D on a US keyboard, and for letters at other places (the game's letters
+// where a layout moves them): the place (code), the letter (key) and the
+// letter's keyCode, which the game's library reads. One key without a place,
+// as older browsers send, still goes by its keyCode.
+const places = { KeyW: [0, -1], KeyA: [-1, 0], KeyS: [0, 1], KeyD: [1, 0] };
+const layouts = [
+  { name: "US QWERTY", keys: [["KeyW", "w", 87], ["KeyA", "a", 65], ["KeyS", "s", 83], ["KeyD", "d", 68]],
+    others: [["KeyQ", "q", 81], ["KeyE", "e", 69]] },
+  { name: "French AZERTY", keys: [["KeyW", "z", 90], ["KeyA", "q", 81], ["KeyS", "s", 83], ["KeyD", "d", 68]],
+    others: [["KeyZ", "w", 87], ["KeyQ", "a", 65]] },
+  { name: "German QWERTZ", keys: [["KeyW", "w", 87], ["KeyA", "a", 65], ["KeyS", "s", 83], ["KeyD", "d", 68]],
+    others: [["KeyY", "z", 90], ["KeyZ", "y", 89]] },
+  { name: "Dvorak", keys: [["KeyW", ",", 188], ["KeyA", "a", 65], ["KeyS", "o", 79], ["KeyD", "e", 69]],
+    others: [["Comma", "w", 87], ["Semicolon", "s", 83], ["KeyH", "d", 68]] },
+  { name: "no place named", keys: [["", "d", 68, [1, 0]]], others: [["", "e", 69]] },
+];
+
+// The frames the game had run when each key event reached the page, read in
+// the page's first listener: the frames a key was held are exactly those run
+// between its keydown and its keyup.
+const keyFrames = `
+  window.keyFrames = [];
+  for (const type of ["keydown", "keyup"])
+    window.addEventListener(type, (event) => window.keyFrames.push({ type, code: event.code, frames: Module._FramesPaced() }), true);
+`;
+
 describe("Quindle in the browser", () => {
   test("the first frame is the desktop's, pixel for pixel", async () => {
     const game = await openGame(served.browser, served.url);
@@ -112,6 +139,52 @@ describe("Quindle in the browser", () => {
       `x ${back.x} is not the start's 650 moved left for at most ${since} s`);
     assert.equal(back.y, 300);
     assert.equal(back.score, 0);
+    await game.page.close();
+  });
+
+  for (const layout of layouts)
+    test(`keys go by their place: ${layout.name}`, async () => {
+      const game = await openGame(served.browser, served.url, keyFrames);
+      const keyboard = await game.page.context().newCDPSession(game.page);
+      const send = (type, [code, key, keyCode]) => keyboard.send("Input.dispatchKeyEvent", {
+        type, code, key, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode,
+        ...(type === "keyDown" ? { text: key } : {}),
+      });
+      for (const [keys, moves] of [[layout.keys, true], [layout.others, false]])
+        for (const sent of keys) {
+          const what = `${layout.name}: ${sent.slice(0, 3).join(" ")}`;
+          const before = look(await capture(game.canvas));
+          await game.page.evaluate(() => window.keyFrames.splice(0));
+          await send("keyDown", sent);
+          await framesPass(game.page, 5);
+          await send("keyUp", sent);
+          await framesPass(game.page, 3);
+          const after = look(await capture(game.canvas));
+          const [down, up] = await game.page.evaluate(() => window.keyFrames);
+          assert.deepEqual([down.type, up?.type], ["keydown", "keyup"], what);
+          const held = up.frames - down.frames;
+          assert.ok(held >= 5, `${what}: held for ${held} frames`);
+          const [dx, dy] = moves ? sent[3] ?? places[sent[0]] : [0, 0];
+          assert.deepEqual([after.x, after.y], [before.x + 3 * held * dx, before.y + 3 * held * dy],
+            `${what}: from ${before.x},${before.y} in ${held} frames`);
+        }
+      assert.deepEqual(errorsIn(game.messages), []);
+      await game.page.close();
+    });
+
+  test("a key held by its place is let go when the page loses the focus", async () => {
+    const game = await openGame(served.browser, served.url);
+    const keyboard = await game.page.context().newCDPSession(game.page);
+    // The key at W's place on a French keyboard.
+    await keyboard.send("Input.dispatchKeyEvent", { type: "keyDown", code: "KeyW", key: "z", windowsVirtualKeyCode: 90 });
+    await framesPass(game.page, 10);
+    await game.page.evaluate(() => window.dispatchEvent(new Event("blur")));
+    await framesPass(game.page, 3);
+    const left = look(await capture(game.canvas));
+    await framesPass(game.page, 10);
+    const later = look(await capture(game.canvas));
+    assert.ok(left.y < 300, `the key moved nothing: y ${left.y}`);
+    assert.deepEqual([later.x, later.y], [left.x, left.y], "the key stayed held");
     await game.page.close();
   });
 
