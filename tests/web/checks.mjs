@@ -92,18 +92,23 @@ export function assertIsAWholeGif(bytes) {
   assert.ok(bytes.includes(Buffer.from([0x2c])), "the GIF holds a picture");
 }
 
+const shortestDelay = 0.02;
+
 // A recording's delays add up to the time it lasted (`lasted`: at least
 // `least` and at most `most` seconds, give or take the centisecond they count
 // in), at most 12 pictures a second, each shown long enough for viewers to
 // show it for its time. A picture is timed when its frame runs: a frame run to
 // catch up runs late, by less than the most frames at one animation frame, so
-// the first picture's time may be that much later than its frame's.
+// the first picture's time may be that much later than its frame's. Two
+// pictures taken at one animation frame are still shown 2 cs each (the
+// shortest delay viewers honour), so near its end a recording may play up to
+// that much longer than it ran.
 export function assertPlaysFor(gifBytes, lasted) {
   const delays = gifDelays(gifBytes);
   const played = delays.reduce((sum, delay) => sum + delay, 0) / 100;
-  assert.ok(played >= lasted.least - 0.01 && played <= lasted.most + 0.01,
+  assert.ok(played >= lasted.least - 0.01 && played <= lasted.most + 0.01 + shortestDelay,
     `plays ${played.toFixed(2)} s for a recording of ${lasted.least.toFixed(3)} to ${lasted.most.toFixed(3)} s`);
   assert.ok(delays.length <= 12 * (played + mostAtOnce / 60) + 1, `${delays.length} pictures in ${played.toFixed(2)} s`);
-  assert.ok(delays.every((delay) => delay >= 2), "viewers show a delay under 2 cs as 10 cs");
+  assert.ok(delays.every((delay) => delay >= shortestDelay * 100), "viewers show a delay under 2 cs as 10 cs");
 }
 
