@@ -240,6 +240,18 @@ void Game::release(const std::vector<unsigned long> &keysyms)
     XSync(display_, False);
 }
 
+void Game::pressAt(unsigned keycode)
+{
+    XTestFakeKeyEvent(display_, keycode, True, CurrentTime);
+    XSync(display_, False);
+}
+
+void Game::releaseAt(unsigned keycode)
+{
+    XTestFakeKeyEvent(display_, keycode, False, CurrentTime);
+    XSync(display_, False);
+}
+
 void Game::tap(unsigned long keysym)
 {
     press({keysym});

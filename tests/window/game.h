@@ -41,6 +41,10 @@ class Game {
     // Keys go down (or up) together, in one batch of requests.
     void press(const std::vector<unsigned long> &keysyms);
     void release(const std::vector<unsigned long> &keysyms);
+    // The key at X keycode `keycode`: a place on the keyboard, whatever the
+    // layout gives it.
+    void pressAt(unsigned keycode);
+    void releaseAt(unsigned keycode);
     // Down long enough for one of the game's input polls to see it, even on
     // a machine so busy that a frame comes late.
     void tap(unsigned long keysym);

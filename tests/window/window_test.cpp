@@ -3,6 +3,7 @@
 // not frame-exact: what is exact is asserted exactly, the rest is bounded by
 // the time that passed.
 #include <X11/keysym.h>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "game.h"
+#include "x_server.h"
 
 namespace {
 
@@ -293,6 +295,100 @@ TEST_F(RealWindow, OnTheBlockTheScoreGrowsOneAFrameAndALeaveResetsIt)
     expectOutAndBackToTheStart(*game, {"A", XK_a, -1, 0}, settled(*game).shown);
     EXPECT_EQ(settled(*game).shown.score, 0);
 }
+
+namespace {
+
+// A keyboard layout, and letters of the game's (or next to them) that it gives
+// keys at other places than a US keyboard's W, A, S and D.
+struct Layout {
+    const char *name;
+    const char *layout;
+    const char *variant;
+    std::vector<unsigned long> others;
+};
+
+void PrintTo(const Layout &layout, std::ostream *os)
+{
+    *os << layout.name;
+}
+
+const Heading wasd[] = {
+    {"W", XK_w, 0, -1}, {"A", XK_a, -1, 0}, {"S", XK_s, 0, 1}, {"D", XK_d, 1, 0}};
+
+// The game started with the layout set, the places of W, A, S and D on a US
+// keyboard and the keys of the other letters in that layout known; the US
+// layout again after.
+class KeysByPlace : public testing::TestWithParam<Layout> {
+  protected:
+    KeysByPlace()
+    {
+        setKeyboardLayout("us");
+        for (const Heading &heading : wasd)
+            places.push_back(keycodeOf(heading.key));
+        setKeyboardLayout(GetParam().layout, GetParam().variant);
+        for (unsigned long keysym : GetParam().others)
+            others.push_back(keycodeOf(keysym));
+        game = std::make_unique<Game>(dir.path());
+    }
+    ~KeysByPlace() override
+    {
+        try {
+            setKeyboardLayout("us");
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+
+    std::vector<unsigned> places, others;
+    TempDir dir;
+    std::unique_ptr<Game> game;
+};
+
+} // namespace
+
+TEST_P(KeysByPlace, TheKeysAtWASDsPlacesMoveTheSquareAndOtherLettersDoNot)
+{
+    for (size_t i = 0; i < places.size(); ++i) {
+        const Heading &heading = wasd[i];
+        SCOPED_TRACE(std::string("the key at ") + heading.name + "'s place, keycode " +
+                     std::to_string(places[i]));
+        const Shot before = look(*game);
+        game->pressAt(places[i]);
+        sleepFor(0.3);
+        game->releaseAt(places[i]);
+        const Shot after = settled(*game);
+        const int moved = (after.shown.x - before.shown.x) * heading.dx +
+                          (after.shown.y - before.shown.y) * heading.dy;
+        EXPECT_GT(moved, 0);
+        EXPECT_LE(moved, 3 * mostSteps(after.time - before.time));
+        if (heading.dx == 0) {
+            EXPECT_EQ(after.shown.x, before.shown.x);
+        } else {
+            EXPECT_EQ(after.shown.y, before.shown.y);
+        }
+    }
+    for (unsigned keycode : others) {
+        SCOPED_TRACE("the key at keycode " + std::to_string(keycode));
+        ASSERT_EQ(std::count(places.begin(), places.end(), keycode), 0)
+            << "not another place than W, A, S and D's";
+        const Shot before = look(*game);
+        game->pressAt(keycode);
+        sleepFor(0.3);
+        game->releaseAt(keycode);
+        const Shot after = settled(*game);
+        EXPECT_EQ(after.shown.x, before.shown.x);
+        EXPECT_EQ(after.shown.y, before.shown.y);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, KeysByPlace,
+                         testing::Values(Layout{"UsQwerty", "us", "", {XK_q, XK_e}},
+                                         Layout{"FrenchAzerty", "fr", "", {XK_w, XK_a}},
+                                         Layout{"GermanQwertz", "de", "", {XK_z, XK_y}},
+                                         Layout{"Dvorak", "us", "dvorak", {XK_w, XK_s, XK_d}}),
+                         [](const testing::TestParamInfo<Layout> &p) {
+                             return std::string(p.param.name);
+                         });
 
 TEST_F(RealWindow, AKeyHeldWhileTheFocusGoesElsewhereStopsTheSquare)
 {

@@ -1,5 +1,6 @@
 #include "x_server.h"
 
+#include <X11/Xlib.h>
 #include <memory>
 #include <poll.h>
 #include <stdexcept>
@@ -18,7 +19,8 @@ struct XServer {
         int pipeFds[2];
         if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
         // -displayfd: Xvfb picks a free display and writes its number once it
-        // accepts connections.
+        // accepts connections. -noreset: it keeps its state, such as a keyboard
+        // layout set, when its last client leaves.
         process = std::make_unique<Process>(
             "/usr/bin/Xvfb",
             std::vector<std::string>{"-displayfd", std::to_string(pipeFds[1]), "-screen", "0",
@@ -44,4 +46,23 @@ const std::string &testDisplay()
 {
     static XServer server;
     return server.display;
+}
+
+void setKeyboardLayout(const std::string &layout, const std::string &variant)
+{
+    Process setxkbmap("/usr/bin/setxkbmap",
+                      {"-display", testDisplay(), "-layout", layout, "-variant", variant}, {});
+    const Finished done = setxkbmap.finish(20);
+    if (!done.exited || done.status != 0)
+        throw std::runtime_error("setxkbmap " + layout + " " + variant + " failed: " + done.err);
+}
+
+unsigned keycodeOf(unsigned long keysym)
+{
+    Display *display = XOpenDisplay(testDisplay().c_str());
+    if (display == nullptr) throw std::runtime_error("cannot connect to the test X server");
+    const unsigned keycode = XKeysymToKeycode(display, keysym);
+    XCloseDisplay(display);
+    if (keycode == 0) throw std::runtime_error("no key gives keysym " + std::to_string(keysym));
+    return keycode;
 }

@@ -6,3 +6,10 @@
 
 // The display name (":N") of the test X server.
 const std::string &testDisplay();
+
+// Switches the test X server's keyboard to an XKB layout (and variant), as a
+// player's desktop does; the keys' X keycodes, their places, stay.
+void setKeyboardLayout(const std::string &layout, const std::string &variant = "");
+
+// The X keycode of the key that gives `keysym` in the test X server's layout now.
+unsigned keycodeOf(unsigned long keysym);

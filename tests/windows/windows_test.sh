@@ -64,6 +64,12 @@ windowsTests() {
 }
 check "the window, the first frame pixel for pixel, the keys and the score" windowsTests \
     'RealWindow.*:Edges/LeavingTheField.*'
+# The game reads a key's scancode, its place. Wine makes scancodes from the X
+# layout's letters by tables of its own: French and German keys get their
+# places' scancodes, as on Windows; Dvorak keys get their letters' ones, so
+# that layout is not one Wine can show.
+check "the keys by their place with US, French and German layouts" windowsTests \
+    'Layouts/KeysByPlace.*-Layouts/KeysByPlace.*/Dvorak'
 check "F12 and Ctrl+F12: captures created new, never overwriting, kept at exit, at true speed" \
     windowsTests 'CaptureKeys.*:Endings/RecordingRunningAtTheEnd.*:Recording.PlaysBack*'
 check "no OpenGL 3.3: a message box, then status 1; frames paced by deadlines; the session's end" \
