@@ -62,6 +62,17 @@ const layouts = [
   { name: "no place named", keys: [["", "d", 68, [1, 0]]], others: [["", "e", 69]] },
 ];
 
+// A keyboard on the page through the browser's own key events (the DevTools
+// protocol's): `send(type, [code, key, keyCode])`, as a keyboard with some
+// layout sends them.
+async function keyboardOn(page) {
+  const session = await page.context().newCDPSession(page);
+  return (type, [code, key, keyCode]) => session.send("Input.dispatchKeyEvent", {
+    type, code, key, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode,
+    ...(type === "keyDown" ? { text: key } : {}),
+  });
+}
+
 // The frames the game had run when each key event reached the page, read in
 // the page's first listener: the frames a key was held are exactly those run
 // between its keydown and its keyup.
@@ -145,11 +156,7 @@ describe("Quindle in the browser", () => {
   for (const layout of layouts)
     test(`keys go by their place: ${layout.name}`, async () => {
       const game = await openGame(served.browser, served.url, keyFrames);
-      const keyboard = await game.page.context().newCDPSession(game.page);
-      const send = (type, [code, key, keyCode]) => keyboard.send("Input.dispatchKeyEvent", {
-        type, code, key, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode,
-        ...(type === "keyDown" ? { text: key } : {}),
-      });
+      const send = await keyboardOn(game.page);
       for (const [keys, moves] of [[layout.keys, true], [layout.others, false]])
         for (const sent of keys) {
           const what = `${layout.name}: ${sent.slice(0, 3).join(" ")}`;
@@ -174,9 +181,9 @@ describe("Quindle in the browser", () => {
 
   test("a key held by its place is let go when the page loses the focus", async () => {
     const game = await openGame(served.browser, served.url);
-    const keyboard = await game.page.context().newCDPSession(game.page);
+    const send = await keyboardOn(game.page);
     // The key at W's place on a French keyboard.
-    await keyboard.send("Input.dispatchKeyEvent", { type: "keyDown", code: "KeyW", key: "z", windowsVirtualKeyCode: 90 });
+    await send("keyDown", ["KeyW", "z", 90]);
     await framesPass(game.page, 10);
     await game.page.evaluate(() => window.dispatchEvent(new Event("blur")));
     await framesPass(game.page, 3);

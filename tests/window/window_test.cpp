@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <sstream>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -344,6 +345,17 @@ class KeysByPlace : public testing::TestWithParam<Layout> {
     std::unique_ptr<Game> game;
 };
 
+// What the game shows before the key at `keycode` is held for 0.3 s, and once
+// it has settled after.
+std::pair<Shot, Shot> holdAt(Game &game, unsigned keycode)
+{
+    const Shot before = look(game);
+    game.pressAt(keycode);
+    sleepFor(0.3);
+    game.releaseAt(keycode);
+    return {before, settled(game)};
+}
+
 } // namespace
 
 TEST_P(KeysByPlace, TheKeysAtWASDsPlacesMoveTheSquareAndOtherLettersDoNot)
@@ -352,11 +364,7 @@ TEST_P(KeysByPlace, TheKeysAtWASDsPlacesMoveTheSquareAndOtherLettersDoNot)
         const Heading &heading = wasd[i];
         SCOPED_TRACE(std::string("the key at ") + heading.name + "'s place, keycode " +
                      std::to_string(places[i]));
-        const Shot before = look(*game);
-        game->pressAt(places[i]);
-        sleepFor(0.3);
-        game->releaseAt(places[i]);
-        const Shot after = settled(*game);
+        const auto [before, after] = holdAt(*game, places[i]);
         const int moved = (after.shown.x - before.shown.x) * heading.dx +
                           (after.shown.y - before.shown.y) * heading.dy;
         EXPECT_GT(moved, 0);
@@ -371,11 +379,7 @@ TEST_P(KeysByPlace, TheKeysAtWASDsPlacesMoveTheSquareAndOtherLettersDoNot)
         SCOPED_TRACE("the key at keycode " + std::to_string(keycode));
         ASSERT_EQ(std::count(places.begin(), places.end(), keycode), 0)
             << "not another place than W, A, S and D's";
-        const Shot before = look(*game);
-        game->pressAt(keycode);
-        sleepFor(0.3);
-        game->releaseAt(keycode);
-        const Shot after = settled(*game);
+        const auto [before, after] = holdAt(*game, keycode);
         EXPECT_EQ(after.shown.x, before.shown.x);
         EXPECT_EQ(after.shown.y, before.shown.y);
     }
