@@ -72,20 +72,62 @@ function(_quindle_run what log)
   endif()
 endfunction()
 
+# The oldest cargo that will do (it names it as its rust-version).
+file(STRINGS "${_raylib_dir}/Cargo.toml" _cargo_least REGEX "^rust-version = ")
+string(REGEX MATCH "[0-9.]+" _quindle_cargo_least "${_cargo_least}")
+
+# "1.85.0" from `cargo --version`, or "" from what is no cargo.
+function(_quindle_cargo_version cargo out)
+  execute_process(COMMAND "${cargo}" --version OUTPUT_VARIABLE text ERROR_QUIET)
+  string(REGEX MATCH "[0-9]+\\.[0-9]+(\\.[0-9]+)?" version "${text}")
+  set(${out} "${version}" PARENT_SCOPE)
+endfunction()
+
+function(_quindle_new_enough_cargo valid cargo)
+  _quindle_cargo_version("${cargo}" version)
+  if(version STREQUAL "" OR version VERSION_LESS "${_quindle_cargo_least}")
+    set(${valid} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# The cargo to download with: the first one new enough on the PATH or else in
+# ~/.cargo/bin, looked for anew at every configure, so that one installed
+# since a failure is the one used.
+function(_quindle_find_cargo out)
+  set(advice "cargo ${_quindle_cargo_least} or newer downloads raylib's pinned source: "
+             "scripts/install-deps.sh installs it on Debian (Debian 12: cargo-web; Debian 13: "
+             "cargo); anywhere, Rust from rustup will do")
+  find_program(cargo NAMES cargo PATHS "$ENV{HOME}/.cargo/bin"
+               VALIDATOR _quindle_new_enough_cargo NO_CACHE)
+  if(NOT cargo)
+    find_program(found NAMES cargo PATHS "$ENV{HOME}/.cargo/bin" NO_CACHE)
+    if(found)
+      _quindle_cargo_version("${found}" version)
+      message(FATAL_ERROR "raylib: the cargo found, ${found}, is version ${version}, older "
+                          "than ${_quindle_cargo_least}. " ${advice})
+    endif()
+    message(FATAL_ERROR "raylib: no cargo found. " ${advice})
+  endif()
+  set(${out} "${cargo}" PARENT_SCOPE)
+endfunction()
+
 # Downloads the pinned tree into `work`/src, checks it is raylib 5.0, copies
 # `additions` into its src/ and applies `patches` to it.
 function(_quindle_raylib_source work patches additions)
-  find_program(QUINDLE_CARGO cargo HINTS "$ENV{HOME}/.cargo/bin")
-  if(NOT QUINDLE_CARGO)
-    message(FATAL_ERROR "raylib: cargo is needed to download the pinned raylib 5.0 source "
-                        "(scripts/install-deps.sh installs it)")
-  endif()
-  message(STATUS "raylib: downloading the pinned raylib-sys 5.0.2 crate with cargo")
+  _quindle_find_cargo(cargo)
+  _quindle_cargo_version("${cargo}" version)
+  message(STATUS "raylib: downloading its pinned source, raylib-sys 5.0.2 (2.4 MB), with "
+                 "cargo ${version}, ${cargo}")
   set(manifest "${_raylib_dir}/Cargo.toml")
-  _quindle_run("cargo fetch" "${work}/fetch.log"
-               "${QUINDLE_CARGO}" fetch --locked --manifest-path "${manifest}")
+  execute_process(COMMAND "${cargo}" fetch --locked --manifest-path "${manifest}"
+                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "raylib: downloading with cargo ${version} (${cargo}) failed (${result}):\n"
+                        "${out}\ncargo reaches the crates' registry over HTTPS: it needs the "
+                        "network and the system's certificate authorities (Debian: ca-certificates).")
+  endif()
   execute_process(
-    COMMAND "${QUINDLE_CARGO}" metadata --locked --offline --format-version 1
+    COMMAND "${cargo}" metadata --locked --offline --format-version 1
             --manifest-path "${manifest}"
     OUTPUT_VARIABLE metadata RESULT_VARIABLE result ERROR_VARIABLE error)
   if(NOT result EQUAL 0)
@@ -158,7 +200,8 @@ function(quindle_add_raylib target patches additions)
       file(REMOVE_RECURSE "${work}")
       file(MAKE_DIRECTORY "${work}")
       _quindle_raylib_source("${work}" "${patches}" "${additions}")
-      message(STATUS "raylib: building raylib 5.0 (once; kept in ${prefix})")
+      message(STATUS "raylib: building raylib 5.0, once: about a minute")
+      message(STATUS "raylib: later builds take it from ${prefix}")
       _quindle_run("configuring raylib" "${work}/configure.log"
                    "${CMAKE_COMMAND}" -S "${work}/src" -B "${work}/build" -G "${CMAKE_GENERATOR}"
                    ${_raylib_options} "-DCMAKE_INSTALL_PREFIX=${work}/install")
