@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
-# Builds Quindle (installing what is missing) and starts it.
+# Builds Quindle (installing what is missing) and starts it. Each step says
+# what it does; the long ones keep their whole output in build/logs/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/progress.sh
 
 scripts/install-deps.sh
-cmake --preset release >/dev/null
-cmake --build --preset release
+
+echo "== Configuring the build (the first time it also downloads and builds raylib)"
+runStep "configuring" build/logs/configure-release.log '^-- raylib: (downloading|building)' \
+    cmake --preset release
+echo "== Building the game"
+runStep "building" build/logs/build-release.log '^\[[0-9]+/[0-9]+\] ' cmake --build --preset release
+echo "== Starting Quindle: W, A, S and D move the square, Escape ends the game"
 exec build/release/quindle

@@ -1,0 +1,52 @@
+# Sourced by the set-up scripts: a long step runs with its whole output kept
+# in a log file, and the terminal hears from it every few seconds all the same.
+
+# How long a step may go without a word, in seconds.
+quietAtMost=5
+
+# runStep WHAT LOG SHOW COMMAND...: runs COMMAND with its output in LOG (new
+# each time). Lines of LOG that match the extended regular expression SHOW
+# (none when it is empty) are passed on as they come; whenever quietAtMost
+# seconds pass without a word, a line says what is going on: WHAT, or the last
+# line passed on, with the time so far; where apt writes its status lines to
+# LOG.status (-o APT::Status-Fd=3 3>LOG.status), it also says how far apt is.
+# On failure it shows the end of LOG and names it, and returns the command's
+# status.
+runStep() {
+    local what=$1 log=$2 show=$3
+    shift 3
+    mkdir -p "$(dirname "$log")"
+    "$@" >"$log" 2>&1 </dev/null &
+    local pid=$! start=$SECONDS said=$SECONDS seen=0 total new status=0
+    while kill -0 "$pid" 2>/dev/null; do
+        sleep 1
+        total=$(wc -l <"$log")
+        if [ -n "$show" ] && [ "$total" -gt "$seen" ]; then
+            new=$(sed -n "$((seen + 1)),${total}p" "$log" | grep -E "$show" | sed 's/^-- //' || true)
+            if [ -n "$new" ]; then
+                printf '%s\n' "$new" | sed 's/^/  /'
+                what=$(printf '%s\n' "$new" | tail -n1)
+                said=$SECONDS
+            fi
+        fi
+        seen=$total
+        if ((SECONDS - said >= quietAtMost)); then
+            echo "  ... $what$(aptProgress "$log.status") ($((SECONDS - start)) s)"
+            said=$SECONDS
+        fi
+    done
+    wait "$pid" || status=$?
+    if [ "$status" -ne 0 ]; then
+        echo "  ... failed (status $status). The end of its output:" >&2
+        tail -n 25 "$log" | sed 's/^/  | /' >&2
+        echo "  The whole output is in $log" >&2
+    fi
+    return "$status"
+}
+
+# ": 45%, unpacking libx11-dev" from apt's last status line in FILE, or nothing.
+aptProgress() {
+    [ -e "$1" ] || return 0
+    grep -E '^(dl|pm)status:' "$1" | tail -n1 |
+        awk -F: '{ printf ": %d%%, %s", $3, tolower(substr($4, 1, 1)) substr($4, 2) }'
+}
