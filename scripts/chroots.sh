@@ -24,3 +24,32 @@ mountInto() {
     if [ $# -gt 2 ]; then mount --bind "$3" "$1$2"; else mount -t proc proc "$1$2"; fi
     mounts+=("$1$2")
 }
+
+# minimalSystem RELEASE PACKAGES: the folder of a minimal system of Debian's
+# RELEASE (debootstrap's minbase) with PACKAGES (comma-separated) added, made
+# once and kept in the cache folder beside raylib's. Callers that change it
+# work on an overlay of it (mountOverlay).
+minimalSystem() {
+    local release=$1 packages=$2 cache root
+    cache=${XDG_CACHE_HOME:-$HOME/.cache}/quindle
+    root=$cache/$release-minbase-$(echo "$packages" | sha256sum | cut -c1-12)
+    if [ ! -e "$root/.made" ]; then
+        rm -rf "$root"
+        mkdir -p "$cache"
+        debootstrap --variant=minbase --include="$packages" "$release" "$root" "$(debianArchive)" \
+            >"$root.log" 2>&1 || {
+            tail -n 20 "$root.log" >&2
+            return 1
+        }
+        touch "$root/.made"
+    fi
+    echo "$root"
+}
+
+# mountOverlay LOWER FOLDER: FOLDER/root shows LOWER, and what is changed
+# there goes to FOLDER/changes, leaving LOWER as it was.
+mountOverlay() {
+    mkdir -p "$2/root" "$2/changes" "$2/work"
+    mount -t overlay overlay -o "lowerdir=$1,upperdir=$2/changes,workdir=$2/work" "$2/root"
+    mounts+=("$2/root")
+}

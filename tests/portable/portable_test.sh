@@ -33,25 +33,7 @@ rm -f "$executable"
 echo "newest: GLIBC_$newest"
 [ "$(printf '%s\n2.31\n' "$newest" | sort -V | tail -n1)" = 2.31 ] || fail "it needs GLIBC_$newest, newer than 2.31"
 
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/quindle
 source scripts/chroots.sh
-mirror=$(debianArchive)
-
-# A minimal system of `release` with the game's runtime libraries, made once.
-system() {
-    local release=$1 root
-    root=$cache/$release-runtime-$(echo "$runtime" | sha256sum | cut -c1-12)
-    if [ ! -e "$root/.made" ]; then
-        rm -rf "$root"
-        debootstrap --variant=minbase --include="$runtime" "$release" "$root" "$mirror" \
-            >"$cache/debootstrap-$release.log" 2>&1 || {
-            tail -n 20 "$cache/debootstrap-$release.log"
-            return 1
-        }
-        touch "$root/.made"
-    fi
-    echo "$root"
-}
 
 # The real-window checks with the game at PATH in the system at ROOT.
 play() {
@@ -61,7 +43,8 @@ play() {
 }
 
 for release in bullseye trixie; do
-    root=$(system "$release") || { fail "making a $release system"; continue; }
+    # A minimal system of `release` with the game's runtime libraries.
+    root=$(minimalSystem "$release" "$runtime") || { fail "making a $release system"; continue; }
     mountInto "$root" /tmp /tmp
     mountInto "$root" /proc
     rm -rf "$root/opt/$name"
