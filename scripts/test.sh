@@ -27,6 +27,9 @@ scripts/build-linux-portable.sh
 tests/portable/portable_test.sh build/linux-portable/quindle-*-linux-x86_64.tar.gz \
     build/package/quindle_*_amd64.deb
 
+echo "== the play command in fresh Debian 12 and 13 systems"
+tests/setup/fresh_system_test.sh
+
 echo "== windows"
 scripts/install-deps.sh --windows
 tests/windows/windows_test.sh

@@ -138,13 +138,13 @@ Process startGame(const std::string &executable, const std::vector<std::string> 
 }
 
 Game::Game(const std::string &workdir, const std::string &executable,
-           const std::function<void()> &inChild)
+           const std::function<void()> &inChild, double startSeconds)
     : process_(startGame(executable, {}, afterReferenceTexts(workdir), inChild))
 {
     display_ = XOpenDisplay(testDisplay().c_str());
     if (display_ == nullptr) throw std::runtime_error("cannot connect to the test X server");
 
-    const double deadline = now() + 30;
+    const double deadline = now() + startSeconds;
     while (window_ == 0) {
         if (now() > deadline || !process_.running())
             throw std::runtime_error("quindle showed no window:\n" + process_.finish(1).out);

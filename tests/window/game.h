@@ -29,10 +29,11 @@ class TempDir {
 class Game {
   public:
     // Starts the game (the one built here, unless another executable is named)
-    // in `workdir`, waits for its window and first frame and gives the window
-    // the keyboard focus. `inChild` runs in the game's process before it starts.
+    // in `workdir`, waits up to `startSeconds` for its window and first frame
+    // and gives the window the keyboard focus. `inChild` runs in the game's
+    // process before it starts.
     explicit Game(const std::string &workdir, const std::string &executable = QUINDLE_EXE,
-                  const std::function<void()> &inChild = {});
+                  const std::function<void()> &inChild = {}, double startSeconds = 30);
     ~Game();
     Game(const Game &) = delete;
     Game &operator=(const Game &) = delete;

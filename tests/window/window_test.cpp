@@ -124,6 +124,21 @@ void expectOutAndBackToTheStart(Game &game, const Heading &heading, Shown from)
     EXPECT_EQ(back.shown.score, 0);
 }
 
+const std::string goldenFirstFrame = std::string(TEST_SOURCE_DIR) + "/golden/first_frame.png";
+
+void expectGoldenFirstFrame(const Picture &picture)
+{
+    const std::optional<Picture> expected = readPng(goldenFirstFrame);
+    ASSERT_TRUE(expected.has_value()) << goldenFirstFrame;
+    ASSERT_EQ(picture.width, expected->width);
+    ASSERT_EQ(picture.height, expected->height);
+    int differing = 0;
+    for (size_t i = 0; i < picture.pixels.size(); ++i)
+        differing += picture.pixels[i] != expected->pixels[i];
+    if (differing != 0) writePng("first_frame_actual.png", picture);
+    EXPECT_EQ(differing, 0) << "pixels differ from " << goldenFirstFrame;
+}
+
 class RealWindow : public testing::Test {
   protected:
     TempDir dir;
@@ -142,19 +157,10 @@ TEST_F(RealWindow, IsTitledQuindleWithA1280x720DrawingArea)
 TEST_F(RealWindow, FirstFrameIsPixelExact)
 {
     const Picture picture = game->capture();
-    const std::string golden = std::string(TEST_SOURCE_DIR) + "/golden/first_frame.png";
     if (std::getenv("QUINDLE_WRITE_GOLDEN") != nullptr) {
-        ASSERT_TRUE(writePng(golden, picture));
+        ASSERT_TRUE(writePng(goldenFirstFrame, picture));
     }
-    const std::optional<Picture> expected = readPng(golden);
-    ASSERT_TRUE(expected.has_value()) << golden;
-    ASSERT_EQ(picture.width, expected->width);
-    ASSERT_EQ(picture.height, expected->height);
-    int differing = 0;
-    for (size_t i = 0; i < picture.pixels.size(); ++i)
-        differing += picture.pixels[i] != expected->pixels[i];
-    if (differing != 0) writePng("first_frame_actual.png", picture);
-    EXPECT_EQ(differing, 0) << "pixels differ from " << golden;
+    expectGoldenFirstFrame(picture);
 
     // And what that picture is, independently of the golden file.
     struct Text {
@@ -454,4 +460,21 @@ TEST(Installed, ShowsItsFirstFrameAndEndsOnEscapeWithStatusZero)
     const Finished end = game.finish(10);
     EXPECT_TRUE(end.exited);
     EXPECT_EQ(end.status, 0);
+}
+
+// The README's play command on a system that had nothing but git and the
+// clone: run by tests/setup/fresh_system_test.sh with QUINDLE_PLAY_COMMAND
+// naming the command that runs it there (and becomes the game); skipped
+// otherwise. Installing and building come first, so the window takes minutes.
+TEST(FreshSystem, ThePlayCommandReachesTheFirstFrameAndEscapeEndsItWithStatusZero)
+{
+    const char *command = std::getenv("QUINDLE_PLAY_COMMAND");
+    if (command == nullptr) GTEST_SKIP() << "QUINDLE_PLAY_COMMAND is not set";
+    TempDir dir;
+    Game game(dir.path(), command, {}, 1800);
+    expectGoldenFirstFrame(game.capture());
+    game.tap(XK_Escape);
+    const Finished end = game.finish(10);
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.status, 0) << end.out << end.err;
 }
