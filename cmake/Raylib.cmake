@@ -94,9 +94,9 @@ endfunction()
 # ~/.cargo/bin, looked for anew at every configure, so that one installed
 # since a failure is the one used.
 function(_quindle_find_cargo out)
-  set(advice "cargo ${_quindle_cargo_least} or newer downloads raylib's pinned source: "
-             "scripts/install-deps.sh installs it on Debian (Debian 12: cargo-web; Debian 13: "
-             "cargo); anywhere, Rust from rustup will do")
+  string(CONCAT advice "cargo ${_quindle_cargo_least} or newer downloads raylib's pinned "
+         "source: scripts/install-deps.sh installs it on Debian (Debian 12: cargo-web, Debian "
+         "13: cargo), and anywhere Rust from rustup will do.")
   find_program(cargo NAMES cargo PATHS "$ENV{HOME}/.cargo/bin"
                VALIDATOR _quindle_new_enough_cargo NO_CACHE)
   if(NOT cargo)
@@ -104,9 +104,9 @@ function(_quindle_find_cargo out)
     if(found)
       _quindle_cargo_version("${found}" version)
       message(FATAL_ERROR "raylib: the cargo found, ${found}, is version ${version}, older "
-                          "than ${_quindle_cargo_least}. " ${advice})
+                          "than ${_quindle_cargo_least}. ${advice}")
     endif()
-    message(FATAL_ERROR "raylib: no cargo found. " ${advice})
+    message(FATAL_ERROR "raylib: no cargo found. ${advice}")
   endif()
   set(${out} "${cargo}" PARENT_SCOPE)
 endfunction()

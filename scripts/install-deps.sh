@@ -181,6 +181,8 @@ echo "== Installing with apt from Debian's packages (apt's own output goes to bu
 runStep "apt: reading the package lists" "$logs/apt-update.log" '' "${apt[@]}" update
 
 if [ -n "$needCargo" ]; then
+    found=$(tooOldCargo)
+    echo "  cargo: ${found:+found $found, older than $cargoAtLeast; }it downloads raylib's pinned source"
     # Debian 12's own cargo is too old to read the crates' index as it is
     # served now; its cargo-web (the Rust that Firefox is built with) is not.
     candidate=$(apt-cache policy cargo 2>/dev/null | sed -n 's/^ *Candidate: //p')
@@ -189,7 +191,6 @@ if [ -n "$needCargo" ]; then
     elif apt-cache show cargo-web >/dev/null 2>&1; then
         missing+=(cargo-web)
     else
-        found=$(tooOldCargo)
         echo "install-deps.sh: this system's Debian packages have no cargo $cargoAtLeast or newer${found:+ (found $found)}." >&2
         echo "Install Rust with rustup (it puts cargo in ~/.cargo/bin), then run this again." >&2
         exit 1

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Configuring the build where raylib is not built yet, with stand-in cargos
+# that only say their version: one older than 1.70 stops the configure with a
+# message naming it, its version and what to install; replaced in the same
+# build folder by a newer one, that one is used (the cargo is looked for at
+# every configure, not kept from the last), and its failing download is named
+# with its version.
+set -euo pipefail
+source="$(cd "$(dirname "$0")/../.." && pwd)"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+failed=0
+fail() {
+    echo "FAILED: $*"
+    failed=1
+}
+
+# This machine's programs, but for any cargo of its own.
+mkdir -p "$work/bin" "$work/home"
+for program in /usr/bin/* /usr/sbin/*; do
+    [ "${program##*/}" = cargo ] || ln -sf "$program" "$work/bin/"
+done
+cargoSaying() {
+    printf '#!/bin/sh\n[ "$1" = --version ] && echo "cargo %s" && exit 0\necho "no network here" >&2\nexit 101\n' \
+        "$1" >"$work/bin/cargo"
+    chmod +x "$work/bin/cargo"
+}
+
+# configure EXPECTED: configuring fails and says EXPECTED (a fixed string,
+# whatever the line breaks CMake puts in it).
+configure() {
+    local out
+    if out=$(env HOME="$work/home" XDG_CACHE_HOME="$work/cache" PATH="$work/bin" \
+        cmake -S "$source" -B "$work/build" -G Ninja -DBUILD_TESTING=OFF 2>&1); then
+        fail "configuring succeeded"
+    elif ! tr -s ' \n' '  ' <<<"$out" | grep -qF -- "$1"; then
+        fail "configuring does not say \"$1\":"$'\n'"$out"
+    else
+        echo "ok: $1"
+    fi
+}
+
+cargoSaying 1.65.0
+configure "raylib: the cargo found, $work/bin/cargo, is version 1.65.0, older than 1.70. cargo 1.70 or newer downloads raylib's pinned source: scripts/install-deps.sh installs it on Debian (Debian 12: cargo-web, Debian 13: cargo), and anywhere Rust from rustup will do."
+cargoSaying 1.85.0
+configure "raylib: downloading with cargo 1.85.0 ($work/bin/cargo) failed (101): no network here"
+exit $failed
