@@ -17,9 +17,10 @@ runStep() {
     shift 3
     mkdir -p "$(dirname "$log")"
     "$@" >"$log" 2>&1 </dev/null &
-    local pid=$! start=$SECONDS said=$SECONDS seen=0 total new status=0
-    while kill -0 "$pid" 2>/dev/null; do
-        sleep 1
+    local pid=$! start=$SECONDS said=$SECONDS seen=0 total new running=yes status=0
+    while [ -n "$running" ]; do
+        # Once it has ended, one more look passes on its last lines.
+        kill -0 "$pid" 2>/dev/null && sleep 1 || running=
         total=$(wc -l <"$log")
         if [ -n "$show" ] && [ "$total" -gt "$seen" ]; then
             new=$(sed -n "$((seen + 1)),${total}p" "$log" | grep -E "$show" | sed 's/^-- //' || true)
@@ -30,7 +31,7 @@ runStep() {
             fi
         fi
         seen=$total
-        if ((SECONDS - said >= quietAtMost)); then
+        if [ -n "$running" ] && ((SECONDS - said >= quietAtMost)); then
             echo "  ... $what$(aptProgress "$log.status") ($((SECONDS - start)) s)"
             said=$SECONDS
         fi
