@@ -7,14 +7,9 @@
 # with its version.
 set -euo pipefail
 source="$(cd "$(dirname "$0")/../.." && pwd)"
+source "$source/tests/checks.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-failed=0
-fail() {
-    echo "FAILED: $*"
-    failed=1
-}
 
 # This machine's programs, but for any cargo of its own.
 mkdir -p "$work/bin" "$work/home"
@@ -27,22 +22,24 @@ cargoSaying() {
     chmod +x "$work/bin/cargo"
 }
 
-# configure EXPECTED: configuring fails and says EXPECTED (a fixed string,
+# failsSaying EXPECTED: configuring fails and says EXPECTED (a fixed string,
 # whatever the line breaks CMake puts in it).
-configure() {
+failsSaying() {
     local out
     if out=$(env HOME="$work/home" XDG_CACHE_HOME="$work/cache" PATH="$work/bin" \
         cmake -S "$source" -B "$work/build" -G Ninja -DBUILD_TESTING=OFF 2>&1); then
-        fail "configuring succeeded"
-    elif ! tr -s ' \n' '  ' <<<"$out" | grep -qF -- "$1"; then
-        fail "configuring does not say \"$1\":"$'\n'"$out"
-    else
-        echo "ok: $1"
+        echo "configuring succeeded"
+        return 1
     fi
+    tr -s ' \n' '  ' <<<"$out" | grep -qF -- "$1" && return
+    echo "it does not say \"$1\":"$'\n'"$out"
+    return 1
 }
 
 cargoSaying 1.65.0
-configure "raylib: the cargo found, $work/bin/cargo, is version 1.65.0, older than 1.70. cargo 1.70 or newer downloads raylib's pinned source: scripts/install-deps.sh installs it on Debian (Debian 12: cargo-web, Debian 13: cargo), and anywhere Rust from rustup will do."
+check "a cargo older than 1.70 is named, with what to install" failsSaying \
+    "raylib: the cargo found, $work/bin/cargo, is version 1.65.0, older than 1.70. cargo 1.70 or newer downloads raylib's pinned source: scripts/install-deps.sh installs it on Debian (Debian 12: cargo-web, Debian 13: cargo), and anywhere Rust from rustup will do."
 cargoSaying 1.85.0
-configure "raylib: downloading with cargo 1.85.0 ($work/bin/cargo) failed (101): no network here"
-exit $failed
+check "a newer cargo put in its place is the one used next" failsSaying \
+    "raylib: downloading with cargo 1.85.0 ($work/bin/cargo) failed (101): no network here"
+summary "configuring with a cargo"

@@ -6,14 +6,9 @@
 # and by Debian's package, and stops with status 1.
 set -euo pipefail
 source="$(cd "$(dirname "$0")/../.." && pwd)"
+source "$source/tests/checks.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-failed=0
-fail() {
-    echo "FAILED: $*"
-    failed=1
-}
 
 # A bin folder with the tools of this machine that the script and the build
 # use, and none of apt's.
@@ -37,12 +32,12 @@ printf '%s\n' "\$input" | exec "$(command -v c++)" "\$@"
 EOF
 chmod +x "$work/hiding-c++"
 
-# check NAME STATUS EXPECTED [VAR=VALUE...] [-- OPTION...]: the script with
-# the settings and options given ends with STATUS and says EXPECTED (a fixed
+# says STATUS EXPECTED [VAR=VALUE...] [-- OPTION...]: the script with the
+# settings and options given ends with STATUS and says EXPECTED (a fixed
 # string).
-check() {
-    local name=$1 status=$2 expected=$3 out result=0 settings=()
-    shift 3
+says() {
+    local status=$1 expected=$2 out result=0 settings=()
+    shift 2
     while [ $# -gt 0 ] && [ "$1" != -- ]; do
         settings+=("$1")
         shift
@@ -50,43 +45,39 @@ check() {
     [ $# -eq 0 ] || shift
     out=$(env -i HOME="$work/home" PATH="$work/bin" "${settings[@]}" \
         bash "$source/scripts/install-deps.sh" "$@" 2>&1) || result=$?
-    if [ "$result" -ne "$status" ]; then
-        fail "$name: status $result, not $status:"$'\n'"$out"
-    elif ! grep -qF -- "$expected" <<<"$out"; then
-        fail "$name: does not say \"$expected\":"$'\n'"$out"
-    else
-        echo "ok: $name"
-    fi
+    [ "$result" -eq "$status" ] && grep -qF -- "$expected" <<<"$out" && return
+    echo "status $result, expected $status and \"$expected\"; it said:"$'\n'"$out"
+    return 1
 }
 
-check "everything there" 0 "The build's tools and headers are all here"
+check "everything there" says 0 "The build's tools and headers are all here"
 
 mv "$work/bin/cmake" "$work/cmake"
-check "no cmake" 1 "CMake 3.25 or newer (on Debian: cmake)"
+check "no cmake" says 1 "CMake 3.25 or newer (on Debian: cmake)"
 printf '#!/bin/sh\necho "cmake version 3.22.1"\n' >"$work/bin/cmake"
 chmod +x "$work/bin/cmake"
-check "an old cmake" 1 "CMake 3.25 or newer: found cmake 3.22.1 (on Debian: cmake)"
+check "an old cmake" says 1 "CMake 3.25 or newer: found cmake 3.22.1 (on Debian: cmake)"
 rm "$work/bin/cmake"
 mv "$work/cmake" "$work/bin/cmake"
 
 fakeCargo 1.65.0 "$work/bin/cargo"
-check "an old cargo" 1 "cargo 1.70 or newer (Debian 12: the package cargo-web; Debian 13 and Ubuntu 24.04: cargo; anywhere: Rust from rustup): found cargo 1.65.0 at $work/bin/cargo"
+check "an old cargo" says 1 "cargo 1.70 or newer (Debian 12: the package cargo-web; Debian 13 and Ubuntu 24.04: cargo; anywhere: Rust from rustup): found cargo 1.65.0 at $work/bin/cargo"
 mkdir -p "$work/home/.cargo/bin"
 fakeCargo 1.95.0 "$work/home/.cargo/bin/cargo"
-check "an old cargo on the PATH, rustup's in ~/.cargo/bin" 0 "all here"
+check "an old cargo on the PATH, rustup's in ~/.cargo/bin" says 0 "all here"
 rm -r "$work/home/.cargo" "$work/bin/cargo"
-check "no cargo" 1 "cargo 1.70 or newer (Debian 12"
+check "no cargo" says 1 "cargo 1.70 or newer (Debian 12"
 fakeCargo 1.85.0 "$work/bin/cargo"
 
-check "no XInput 2 headers" 1 "the X11 XInput 2 headers, X11/extensions/XInput2.h (on Debian: libxi-dev)" \
+check "no XInput 2 headers" says 1 "the X11 XInput 2 headers, X11/extensions/XInput2.h (on Debian: libxi-dev)" \
     CXX="$work/hiding-c++" HIDE=XInput2.h
-check "no OpenGL headers" 1 "the OpenGL headers, GL/gl.h (on Debian: libgl-dev)" \
+check "no OpenGL headers" says 1 "the OpenGL headers, GL/gl.h (on Debian: libgl-dev)" \
     CXX="$work/hiding-c++" HIDE=GL/gl.h
 
 rm "$work/bin/c++"
-check "no C++ compiler" 1 "a C++ compiler (on Debian: g++)"
+check "no C++ compiler" says 1 "a C++ compiler (on Debian: g++)"
 ln -s "$(command -v c++)" "$work/bin/c++"
 
-check "the test tools are not checked" 0 "Without apt, what --test needs besides is not checked" -- --test
+check "the test tools are not checked" says 0 "Without apt, what --test needs besides is not checked" -- --test
 
-exit $failed
+summary "install-deps.sh without apt"
