@@ -14,19 +14,12 @@ cmake_sha256=f9587645cea5298d5eb20649f58a83cc53c9efa7d57b0716449a39f366a74986
 packages=gcc,g++,make,ninja-build,pkg-config,patch,python3,zlib1g-dev,libx11-dev,libxext-dev,libxrandr-dev,libxinerama-dev,libxcursor-dev,libxi-dev,libgl-dev
 
 version=$(sed -n 's/^project(Quindle VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/quindle
-root=$cache/bullseye-build-$(echo "$packages $cmake_version" | sha256sum | cut -c1-12)
 source scripts/chroots.sh
-mirror=$(debianArchive)
-if [ -z "$mirror" ]; then
-    echo "build-linux-portable.sh: found no Debian archive in apt's sources" >&2
-    exit 1
-fi
 
-if [ ! -e "$root/.made" ]; then
-    echo "== making the Debian 11 build chroot in $root (once)"
-    rm -rf "$root"
-    debootstrap --variant=minbase --include="$packages" bullseye "$root" "$mirror" >"$cache/debootstrap.log"
+echo "== the Debian 11 build chroot (made once, kept in the cache folder)"
+root=$(minimalSystem bullseye "$packages")
+if [ ! -e "$root/opt/cmake/$cmake_version.made" ]; then
+    rm -rf "$root/opt/cmake"
     wheels=$(mktemp -d)
     python3 -m pip download --quiet --no-deps --only-binary=:all: --platform manylinux2014_x86_64 \
         --python-version 3.9 "cmake==$cmake_version" -d "$wheels"
@@ -35,7 +28,7 @@ if [ ! -e "$root/.made" ]; then
     python3 -m zipfile -e "$wheels/$cmake_wheel" "$root/opt/cmake"
     chmod +x "$root"/opt/cmake/cmake/data/bin/*
     rm -rf "$wheels"
-    touch "$root/.made"
+    touch "$root/opt/cmake/$cmake_version.made"
 fi
 
 # raylib's pinned source, fetched here and read there offline.

@@ -27,16 +27,21 @@ mountInto() {
 
 # minimalSystem RELEASE PACKAGES: the folder of a minimal system of Debian's
 # RELEASE (debootstrap's minbase) with PACKAGES (comma-separated) added, made
-# once and kept in the cache folder beside raylib's. Callers that change it
-# work on an overlay of it (mountOverlay).
+# once and kept in the cache folder beside raylib's. What is changed in it
+# stays; an overlay of it (mountOverlay) keeps it as it was made.
 minimalSystem() {
-    local release=$1 packages=$2 cache root
+    local release=$1 packages=$2 cache root archive
     cache=${XDG_CACHE_HOME:-$HOME/.cache}/quindle
     root=$cache/$release-minbase-$(echo "$packages" | sha256sum | cut -c1-12)
     if [ ! -e "$root/.made" ]; then
+        archive=$(debianArchive)
+        if [ -z "$archive" ]; then
+            echo "found no Debian archive in apt's sources to make a $release system from" >&2
+            return 1
+        fi
         rm -rf "$root"
         mkdir -p "$cache"
-        debootstrap --variant=minbase --include="$packages" "$release" "$root" "$(debianArchive)" \
+        debootstrap --variant=minbase --include="$packages" "$release" "$root" "$archive" \
             >"$root.log" 2>&1 || {
             tail -n 20 "$root.log" >&2
             return 1
