@@ -89,23 +89,25 @@ EOF
     local output=$root/tmp/play-output
     echo "-- what it printed, with the seconds since it started:"
     awk 'NR == 1 { start = $1 } { t = $1; $1 = ""; printf "%7.1f %s\n", t - start, substr($0, 2) }' "$output"
-    local silence
-    silence=$(awk 'NR > 1 && $1 - previous > most { most = $1 - previous; at = $0 }
-                   { previous = $1 }
-                   /^[0-9.]+ == Starting Quindle/ { printf "%.1f %s", most, at; exit }' "$output")
+    # The longest gap between two lines up to the game's start, the time to
+    # it, and the line that ended that gap.
+    local silence took at
+    read -r silence took at < <(awk 'NR == 1 { start = $1 }
+        NR > 1 && $1 - previous > most { most = $1 - previous; at = $0 }
+        { previous = $1 }
+        /^[0-9.]+ == Starting Quindle/ { printf "%.1f %.0f %s\n", most, $1 - start, at; exit }' "$output") || true
     if [ -z "$silence" ]; then
         fail "the play command in Debian $release as $user never started the game"
-    elif awk -v s="${silence%% *}" -v most="$longestSilence" 'BEGIN { exit !(s > most) }'; then
-        fail "the play command in Debian $release as $user was silent for ${silence%% *} s, before: ${silence#* }"
+    elif awk -v s="$silence" -v most="$longestSilence" 'BEGIN { exit !(s > most) }'; then
+        fail "the play command in Debian $release as $user was silent for $silence s, before: $at"
     fi
-    local took download disk debs
-    took=$(awk 'NR == 1 { start = $1 } /^[0-9.]+ == Starting Quindle/ { printf "%.0f", $1 - start; exit }' "$output")
+    local download disk debs
     download=$(sed -n 's/^Need to get \([^ ]* [^ ]*\).*/\1/p' "$root$home/quindle/build/logs/apt-install.log" 2>/dev/null || true)
     disk=$(du -sxm "$folder/changes" | cut -f1)
     debs=$(du -sxm "$folder/changes/var/cache/apt/archives" 2>/dev/null | cut -f1 || echo 0)
     echo "-- Debian $release as $user: the game started ${took:-?} s after the play command; apt downloaded" \
         "${download:-?}; the set-up added $disk MiB to the disk ($debs MiB of it apt's downloaded packages);" \
-        "the longest silence was ${silence%% *} s"
+        "the longest silence was $silence s"
     unmountAll
     rm -rf "$folder"
 }
