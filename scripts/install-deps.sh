@@ -93,7 +93,7 @@ tooOldCargo() {
     if [ -x "$cargo" ]; then echo "cargo $(versionOf "$cargo") at $cargo"; fi
 }
 
-cargoAdvice="cargo $cargoAtLeast or newer (Debian 12: the package cargo-web; Debian 13 and Ubuntu 24.04: cargo; anywhere: Rust from rustup)"
+cargoAdvice="cargo $cargoAtLeast or newer (Debian 12: the package cargo-web; Debian 13: cargo; anywhere: Rust from rustup)"
 
 if ! command -v apt-get >/dev/null || ! command -v dpkg-query >/dev/null; then
     # No apt: look for the things themselves.

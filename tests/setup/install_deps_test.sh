@@ -61,7 +61,7 @@ rm "$work/bin/cmake"
 mv "$work/cmake" "$work/bin/cmake"
 
 fakeCargo 1.65.0 "$work/bin/cargo"
-check "an old cargo" says 1 "cargo 1.70 or newer (Debian 12: the package cargo-web; Debian 13 and Ubuntu 24.04: cargo; anywhere: Rust from rustup): found cargo 1.65.0 at $work/bin/cargo"
+check "an old cargo" says 1 "cargo 1.70 or newer (Debian 12: the package cargo-web; Debian 13: cargo; anywhere: Rust from rustup): found cargo 1.65.0 at $work/bin/cargo"
 mkdir -p "$work/home/.cargo/bin"
 fakeCargo 1.95.0 "$work/home/.cargo/bin/cargo"
 check "an old cargo on the PATH, rustup's in ~/.cargo/bin" says 0 "all here"
