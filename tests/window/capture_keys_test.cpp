@@ -72,6 +72,36 @@ TEST(CaptureKeys, CtrlF12TwiceRecordsAGif)
     EXPECT_EQ(linesWith(end.out, "INFO: SYSTEM: " + recSaved).size(), 1u) << end.out;
 }
 
+TEST(CaptureKeys, QuickTapsOfF12AndCtrlF12AreNeverLost)
+{
+    // F12 down for 2 ms, within one frame, alone and with left Ctrl held: each
+    // tap is one capture. Each waits for the file of the one before, so no two
+    // fall between the same two input polls.
+    TempDir dir;
+    Game game(dir.path());
+    for (const char *picture : {"screenshot000.png", "screenshot001.png"}) {
+        game.quickTap(XK_F12);
+        EXPECT_TRUE(savedPng(dir.path() + "/" + picture).has_value()) << picture;
+    }
+    game.press({XK_Control_L});
+    game.quickTap(XK_F12);
+    thereBy(dir.path() + "/screenrec000.gif");
+    sleepFor(0.5);
+    game.quickTap(XK_F12);
+    game.release({XK_Control_L});
+    // Stopped by the second tap, the recording takes no more pictures
+    sleepFor(0.5);
+    const int pictures = gifPictures(dir.path() + "/screenrec000.gif");
+    sleepFor(0.5);
+    EXPECT_GE(pictures, 1);
+    EXPECT_EQ(gifPictures(dir.path() + "/screenrec000.gif"), pictures);
+    const Finished end = quit(game);
+    EXPECT_EQ(linesWith(end.out, "INFO: SYSTEM: " + recStarted).size(), 1u) << end.out;
+    EXPECT_EQ(linesWith(end.out, "INFO: SYSTEM: " + recSaved).size(), 1u) << end.out;
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"screenrec000.gif", "screenshot000.png",
+                                                             "screenshot001.png"}));
+}
+
 namespace {
 
 struct Ending {

@@ -259,6 +259,13 @@ void Game::tap(unsigned long keysym)
     release({keysym});
 }
 
+void Game::quickTap(unsigned long keysym)
+{
+    press({keysym});
+    sleepFor(quickTapSeconds);
+    release({keysym});
+}
+
 void Game::focusElsewhere()
 {
     const Window root = DefaultRootWindow(display_);

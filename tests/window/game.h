@@ -49,6 +49,9 @@ class Game {
     // Down long enough for one of the game's input polls to see it, even on
     // a machine so busy that a frame comes late.
     void tap(unsigned long keysym);
+    // Down for a few milliseconds only, well within a frame: the press and the
+    // release usually come in before the same input poll.
+    void quickTap(unsigned long keysym);
     void focusElsewhere();
     void requestClose();
     Finished finish(double seconds) { return process_.finish(seconds); }
@@ -81,6 +84,8 @@ Process startGame(const std::string &executable, const std::vector<std::string> 
 
 // How long a tap holds its keys.
 constexpr double tapSeconds = 0.2;
+// How long a quick tap holds its key.
+constexpr double quickTapSeconds = 0.002;
 
 // Seconds on the monotonic clock.
 double now();

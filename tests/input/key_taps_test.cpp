@@ -1,0 +1,127 @@
+// The key taps of Quindle's raylib, without a window: what the frames after
+// each input poll see of a key, given the key's events before each poll.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include "rkeytaps.h"
+}
+
+namespace {
+
+struct Case {
+    const char *name;
+    // One entry per poll: the events that come in before it, 'p' a press and
+    // 'r' a release of the key.
+    std::vector<std::string> eventsBeforePoll;
+    // Whether the frames after each poll see the key down.
+    std::vector<bool> seenDown;
+};
+
+// The key state the frames see after each poll, as raylib's poll leaves it.
+std::vector<bool> framesSee(const std::vector<std::string> &eventsBeforePoll, int key)
+{
+    KeyTaps taps = {};
+    char keyState[KEY_TAPS_KEYS] = {};
+    std::vector<bool> seen;
+    for (const std::string &events : eventsBeforePoll) {
+        for (char event : events) {
+            if (event == 'p') KeyTapPress(&taps, keyState, key);
+            else KeyTapRelease(&taps, keyState, key);
+        }
+        KeyTapsPolled(&taps, keyState);
+        seen.push_back(keyState[key] != 0);
+    }
+    return seen;
+}
+
+} // namespace
+
+TEST(KeyTaps, WhatTheFramesSeeOfAKey)
+{
+    const std::vector<Case> cases = {
+        {"held over three polls", {"p", "", "", "r", ""}, {true, true, true, false, false}},
+        {"pressed and released a poll later", {"p", "r", ""}, {true, false, false}},
+        {"tapped between two polls: down for one frame", {"pr", "", ""}, {true, false, false}},
+        {"two taps between the same polls: one frame", {"prpr", "", ""}, {true, false, false}},
+        {"a tap before each of two polls: a frame each", {"pr", "pr", ""}, {true, true, false}},
+        {"tapped, then pressed again before the next poll: held", {"pr", "p", ""}, {true, true, true}},
+        {"held, let go and tapped before one poll: one frame more", {"p", "rpr", "", ""},
+         {true, true, false, false}},
+        {"held, let go and pressed again before one poll: still held", {"p", "rp", "", "r"},
+         {true, true, true, false}},
+        {"let go without a press (held before the game began)", {"r", ""}, {false, false}},
+        {"no events", {"", ""}, {false, false}},
+    };
+    for (const Case &c : cases) EXPECT_EQ(framesSee(c.eventsBeforePoll, 87), c.seenDown) << c.name;
+}
+
+namespace {
+
+constexpr int leftCtrl = 341;
+constexpr int f12 = 301;
+constexpr int keyA = 65;
+constexpr int keyD = 68;
+
+struct TwoKeys {
+    KeyTaps taps = {};
+    char state[KEY_TAPS_KEYS] = {};
+    void press(int key) { KeyTapPress(&taps, state, key); }
+    void release(int key) { KeyTapRelease(&taps, state, key); }
+    std::pair<bool, bool> polled(int first, int second)
+    {
+        KeyTapsPolled(&taps, state);
+        return {state[first] != 0, state[second] != 0};
+    }
+};
+
+} // namespace
+
+TEST(KeyTaps, AChordMadeWithinAFrameIsSeenWhole)
+{
+    // Ctrl held, F12 tapped and Ctrl let go, all before one poll: the frame
+    // after it sees Ctrl + F12, the one after that neither.
+    TwoKeys keys;
+    keys.press(leftCtrl);
+    EXPECT_EQ(keys.polled(leftCtrl, f12), std::make_pair(true, false));
+    keys.press(f12);
+    keys.release(f12);
+    keys.release(leftCtrl);
+    EXPECT_EQ(keys.polled(leftCtrl, f12), std::make_pair(true, true));
+    EXPECT_EQ(keys.polled(leftCtrl, f12), std::make_pair(false, false));
+}
+
+TEST(KeyTaps, AHeldKeyLetGoBeforeAnyPressGoesUpAtOnce)
+{
+    // D let go, then A pressed: the frame sees A alone. A pressed, then D let
+    // go: both were down at A's press, so the frame sees both, then A alone.
+    TwoKeys keys;
+    keys.press(keyD);
+    keys.polled(keyD, keyA);
+    keys.release(keyD);
+    keys.press(keyA);
+    EXPECT_EQ(keys.polled(keyD, keyA), std::make_pair(false, true));
+
+    TwoKeys rolled;
+    rolled.press(keyD);
+    rolled.polled(keyD, keyA);
+    rolled.press(keyA);
+    rolled.release(keyD);
+    EXPECT_EQ(rolled.polled(keyD, keyA), std::make_pair(true, true));
+    EXPECT_EQ(rolled.polled(keyD, keyA), std::make_pair(false, true));
+}
+
+TEST(KeyTaps, KeysOutsideTheTableAreLeftAlone)
+{
+    KeyTaps taps = {};
+    char keyState[KEY_TAPS_KEYS + 1] = {};
+    for (int key : {-1, KEY_TAPS_KEYS}) {
+        KeyTapPress(&taps, keyState, key);
+        KeyTapRelease(&taps, keyState, key);
+    }
+    KeyTapsPolled(&taps, keyState);
+    EXPECT_EQ(keyState[KEY_TAPS_KEYS], 0);
+}
