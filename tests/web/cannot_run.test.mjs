@@ -6,6 +6,8 @@ import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import puppeteer from "puppeteer-core";
 import { chromium } from "playwright-core";
+import { readFile } from "node:fs/promises";
+import { assertIsAWholeGif } from "./checks.mjs";
 import { serve } from "./harness.mjs";
 
 const said = {
@@ -68,12 +70,52 @@ describe("a page that says when the game cannot run", () => {
     assertSays(seen, "webgl");
   });
 
-  test("Chromium when the game's WebGL context is lost while it plays", async () => {
+  // Counts the page's calls into WebGL: every method of the WebGL 1 context.
+  const countWebGLCalls = () => {
+    window.webglCalls = 0;
+    const methods = WebGLRenderingContext.prototype;
+    for (const name of Object.getOwnPropertyNames(methods)) {
+      const method = Object.getOwnPropertyDescriptor(methods, name).value;
+      if (typeof method !== "function" || name === "constructor") continue;
+      methods[name] = function (...args) {
+        window.webglCalls++;
+        return method.apply(this, args);
+      };
+    }
+  };
+
+  test("Chromium when the game's WebGL context is lost while it records: the game stops, the recording is kept", async () => {
     const seen = await inChromium(["--no-sandbox", "--enable-unsafe-swiftshader"], async (page) => {
+      await page.addInitScript(countWebGLCalls);
+      const logged = [];
+      page.on("console", (message) => logged.push(message.text()));
       await page.goto(url);
       await page.waitForFunction(() => !document.getElementById("record").disabled && Module._FramesPaced() > 2);
-      await page.evaluate(() => canvas.getContext("webgl").getExtension("WEBGL_lose_context").loseContext());
+      await page.click("#record");
+      await page.waitForFunction(() => document.getElementById("record").textContent === "Stop");
+      await page.waitForTimeout(500);
+      const recording = page.waitForEvent("download", { timeout: 60000 });
+      await page.evaluate(() => {
+        window.loseContext = canvas.getContext("webgl").getExtension("WEBGL_lose_context");
+        window.loseContext.loseContext();
+      });
       await settled(page);
+      const callsWhenSaid = await page.evaluate(() => window.webglCalls);
+      const loggedWhenSaid = logged.length;
+      const download = await recording;
+      assert.equal(download.suggestedFilename(), "screenrec000.gif");
+      assertIsAWholeGif(await readFile(await download.path()));
+
+      // A second of animation frames and a resize, then the context given back.
+      await page.waitForTimeout(1000);
+      await page.setViewportSize({ width: 1000, height: 700 });
+      await page.evaluate(() => new Promise((done) => {
+        canvas.addEventListener("webglcontextrestored", () => setTimeout(done, 1000), { once: true });
+        window.loseContext.restoreContext();
+      }));
+      assert.equal(await page.evaluate(() => window.webglCalls), callsWhenSaid,
+        "WebGL calls after the page said that the game stopped");
+      assert.deepEqual(logged.slice(loggedWhenSaid).filter((text) => /WebGL/.test(text)), []);
       return page.evaluate(shown);
     });
     assertSays(seen, "lost");

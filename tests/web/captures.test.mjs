@@ -60,30 +60,34 @@ function warningsSince(game, from) {
 const focused = (page) => page.evaluate(() => document.activeElement?.id);
 
 describe("captures in the browser", () => {
-  test("F12 downloads the picture on the canvas; Ctrl+F12 twice downloads a recording", async () => {
-    const game = await openGame(served.browser, served.url);
-    const { page } = game;
-    const started = game.messages.length;
-    const shown = await capture(game.canvas);
+  // F9 is the browser's own pair of capture keys, F12 the desktop's, which
+  // browsers keep for their developer tools where a player presses it.
+  for (const key of ["F9", "F12"]) {
+    test(`${key} downloads the picture on the canvas; Ctrl+${key} twice downloads a recording`, async () => {
+      const game = await openGame(served.browser, served.url);
+      const { page } = game;
+      const started = game.messages.length;
+      const shown = await capture(game.canvas);
 
-    const picture = await downloadOf(game, () => tap(page, "F12"));
-    assert.equal(picture.name, "screenshot000.png");
-    assertIsTheCanvas(picture.bytes, shown);
+      const picture = await downloadOf(game, () => tap(page, key));
+      assert.equal(picture.name, "screenshot000.png");
+      assertIsTheCanvas(picture.bytes, shown);
 
-    await tap(page, "F12", "Control");
-    await page.waitForTimeout(500);
-    assert.equal(await page.textContent("#record"), "Stop", "the button follows a recording started by key");
-    const recording = await downloadOf(game, () => tap(page, "F12", "Control"));
-    assert.equal(recording.name, "screenrec000.gif");
-    assertIsAWholeGif(recording.bytes);
-    assert.equal(await page.textContent("#record"), "Record");
+      await tap(page, key, "Control");
+      await page.waitForTimeout(500);
+      assert.equal(await page.textContent("#record"), "Stop", "the button follows a recording started by key");
+      const recording = await downloadOf(game, () => tap(page, key, "Control"));
+      assert.equal(recording.name, "screenrec000.gif");
+      assertIsAWholeGif(recording.bytes);
+      assert.equal(await page.textContent("#record"), "Record");
 
-    const second = await downloadOf(game, () => tap(page, "F12"));
-    assert.equal(second.name, "screenshot001.png");
-    assert.deepEqual(errorsIn(game.messages), []);
-    assert.deepEqual(warningsSince(game, started), []);
-    await page.close();
-  });
+      const second = await downloadOf(game, () => tap(page, key));
+      assert.equal(second.name, "screenshot001.png");
+      assert.deepEqual(errorsIn(game.messages), []);
+      assert.deepEqual(warningsSince(game, started), []);
+      await page.close();
+    });
+  }
 
   test("the page's buttons make the same captures and give the keys back to the game", async () => {
     const game = await openGame(served.browser, served.url);
@@ -96,9 +100,15 @@ describe("captures in the browser", () => {
     assert.equal(await focused(page), "canvas");
 
     assert.equal(await page.textContent("#record"), "Record");
+    const buttonsAt = () => page.evaluate(() => ["save-picture", "record"].map((id) => {
+      const box = document.getElementById(id).getBoundingClientRect();
+      return [box.x, box.y, box.width, box.height];
+    }));
+    const recordLabelled = await buttonsAt();
     await page.click("#record");
     await page.waitForFunction(() => document.getElementById("record").textContent === "Stop");
     assert.equal(await focused(page), "canvas");
+    assert.deepEqual(await buttonsAt(), recordLabelled, "the buttons keep their places and sizes");
     await page.waitForTimeout(500);
     const recording = await downloadOf(game, () => page.click("#record"));
     assert.equal(recording.name, "screenrec000.gif");

@@ -1,11 +1,12 @@
 // rcapture: the frame loop's side of the capture keys. Included by rcore.c.
 //
 // F12 saves the frame shown as the next screenshotNNN.png; left Ctrl + F12 starts, and again
-// stops, a recording into the next screenrecNNN.gif. The frame loop only takes the pixels: on
-// OpenGL 3.3 into a pixel buffer object, mapped a frame later, when the copy is long done; on
-// OpenGL ES (the browser) with glReadPixels(). The capture worker (rcapture_worker.c) does the
-// rest. A recording takes a picture every GIF_PICTURE_INTERVAL frames, each shown in the GIF for
-// as long as it was on the screen, so that it plays at the speed the game ran.
+// stops, a recording into the next screenrecNNN.gif; in the browser F9 does what F12 does. The
+// frame loop only takes the pixels: on OpenGL 3.3 into a pixel buffer object, mapped a frame later,
+// when the copy is long done; on OpenGL ES (the browser) with glReadPixels(). The capture worker
+// (rcapture_worker.c) does the rest. A recording takes a picture every GIF_PICTURE_INTERVAL frames,
+// each shown in the GIF for as long as it was on the screen, so that it plays at the speed the game
+// ran.
 
 #if defined(PLATFORM_WEB)
 #include <emscripten/emscripten.h>
@@ -203,12 +204,14 @@ static void UpdateCaptureKeys(void)
 #if !defined(PLATFORM_WEB)
     bool capture = IsKeyPressed(KEY_F12);
 #else
-    // Key events arrive while the game waits for its animation frame, before the poll, which
-    // copies them into the previous key state too, so IsKeyPressed() never sees F12 here: a press
-    // is F12 down now and not at the last check
-    static bool f12WasDown = false;
-    bool capture = IsKeyDown(KEY_F12) && !f12WasDown;
-    f12WasDown = IsKeyDown(KEY_F12);
+    // Browsers keep F12 for their developer tools, but leave F9 to the page: there F9 does what
+    // F12 does. Key events arrive while the game waits for its animation frame, before the poll,
+    // which copies them into the previous key state too, so IsKeyPressed() never sees them here: a
+    // press is the key down now and not at the last check
+    static bool captureKeyWasDown = false;
+    bool captureKeyDown = IsKeyDown(KEY_F12) || IsKeyDown(KEY_F9);
+    bool capture = captureKeyDown && !captureKeyWasDown;
+    captureKeyWasDown = captureKeyDown;
 #endif
     bool recording = capture && IsKeyDown(KEY_LEFT_CONTROL);
 #if defined(PLATFORM_WEB)
@@ -245,6 +248,15 @@ static void SaveCapturesNow(void)
     WaitForCaptures();
     fflush(stdout);
 }
+
+#if defined(PLATFORM_WEB) && defined(SUPPORT_GIF_RECORDING)
+// For the page, when the game stops for good (its WebGL context lost): a recording running is
+// finished with the pictures it has, and downloaded, as it is on the desktop when the game ends
+EMSCRIPTEN_KEEPALIVE void FinishGifRecordingNow(void)
+{
+    if (gifRecording) FinishGifRecording();
+}
+#endif
 
 // When the window closes: the captures are saved, and what they held is let go
 static void CloseCaptures(void)

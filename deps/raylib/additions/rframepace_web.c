@@ -7,6 +7,7 @@
 // stops animation frames and the game waits; shown again, it re-anchors instead of catching up.
 
 #include <emscripten/emscripten.h>
+#include <stdbool.h>
 
 #include "rframepace.h"
 
@@ -19,7 +20,18 @@ static long long Nanoseconds(double milliseconds)
     return (long long)(milliseconds * 1e6 + 0.5);
 }
 
+// Never comes: the game's loop waits here for good once its frames are stopped
+EM_ASYNC_JS(void, WaitForever, (void), { await new Promise(function() {}); });
+
 static unsigned int framesPaced = 0;
+static bool framesStopped = false;
+
+// For the page, when the game's WebGL context is lost: no frame runs after this one, so the game
+// makes no WebGL call any more. The frame loop stays where it waits.
+EMSCRIPTEN_KEEPALIVE void StopFrames(void)
+{
+    framesStopped = true;
+}
 
 // Frames the game has drawn: for the page, and for timing the pace
 EMSCRIPTEN_KEEPALIVE unsigned int FramesPaced(void)
@@ -38,11 +50,12 @@ void WaitFrameDeadlineWeb(double target)
     if (target <= 0) {
         pace.anchored = 0;
         NextAnimationFrame(); // The browser shows what was drawn once the game lets go
-        return;
+    } else {
+        long long frame = Nanoseconds(target * 1000.0);
+        if (!AnimationFramePaceRunsNow(&pace, frame))
+            while (!AnimationFramePaceRunsAt(&pace, Nanoseconds(NextAnimationFrame()), frame)) {
+            }
     }
-
-    long long frame = Nanoseconds(target * 1000.0);
-    if (AnimationFramePaceRunsNow(&pace, frame)) return;
-    while (!AnimationFramePaceRunsAt(&pace, Nanoseconds(NextAnimationFrame()), frame)) {
-    }
+    // The page stops the frames from an event, which only comes while the game waits
+    if (framesStopped) WaitForever();
 }

@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""Real key events for the browser tests: XTest on the X server in DISPLAY.
+
+Reads one request a line on standard input and answers each with one line:
+  focus             the keyboard focus to the largest top-level window shown
+                    (the browser's), with the pointer in it: its id
+  keycode KEYSYM    the key that gives KEYSYM (a name: w, F9, Control_L) in
+                    the layout set now: its X keycode, 0 if none does
+  down CODE         the key at X keycode CODE goes down
+  up CODE           ... and up
+  tap CODE MS       down, and up again MS milliseconds later
+Each event is in the X server when its answer ("ok") comes.
+"""
+import ctypes
+import sys
+import time
+from ctypes import POINTER, byref, c_char_p, c_int, c_long, c_uint, c_ulong, c_void_p
+
+x11 = ctypes.CDLL("libX11.so.6")
+xtst = ctypes.CDLL("libXtst.so.6")
+
+
+class WindowAttributes(ctypes.Structure):
+    _fields_ = [("x", c_int), ("y", c_int), ("width", c_int), ("height", c_int),
+                ("border_width", c_int), ("depth", c_int), ("visual", c_void_p), ("root", c_ulong),
+                ("class_", c_int), ("bit_gravity", c_int), ("win_gravity", c_int),
+                ("backing_store", c_int), ("backing_planes", c_ulong), ("backing_pixel", c_ulong),
+                ("save_under", c_int), ("colormap", c_ulong), ("map_installed", c_int),
+                ("map_state", c_int), ("all_event_masks", c_long), ("your_event_mask", c_long),
+                ("do_not_propagate_mask", c_long), ("override_redirect", c_int),
+                ("screen", c_void_p)]
+
+
+x11.XOpenDisplay.restype = c_void_p
+x11.XOpenDisplay.argtypes = [c_char_p]
+x11.XCloseDisplay.argtypes = [c_void_p]
+x11.XDefaultRootWindow.restype = c_ulong
+x11.XDefaultRootWindow.argtypes = [c_void_p]
+x11.XQueryTree.argtypes = [c_void_p, c_ulong, POINTER(c_ulong), POINTER(c_ulong),
+                           POINTER(POINTER(c_ulong)), POINTER(c_uint)]
+x11.XGetWindowAttributes.argtypes = [c_void_p, c_ulong, POINTER(WindowAttributes)]
+x11.XFree.argtypes = [c_void_p]
+x11.XSetInputFocus.argtypes = [c_void_p, c_ulong, c_int, c_ulong]
+x11.XRaiseWindow.argtypes = [c_void_p, c_ulong]
+x11.XWarpPointer.argtypes = [c_void_p, c_ulong, c_ulong, c_int, c_int, c_uint, c_uint, c_int, c_int]
+x11.XSync.argtypes = [c_void_p, c_int]
+x11.XStringToKeysym.restype = c_ulong
+x11.XStringToKeysym.argtypes = [c_char_p]
+x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+x11.XKeysymToKeycode.argtypes = [c_void_p, c_ulong]
+xtst.XTestFakeKeyEvent.argtypes = [c_void_p, c_uint, c_int, c_ulong]
+
+IS_VIEWABLE = 2
+REVERT_TO_PARENT = 2
+
+
+def open_display():
+    display = x11.XOpenDisplay(None)
+    if not display:
+        sys.exit("xkeys: cannot open the display")
+    return display
+
+
+display = open_display()
+
+
+def focus():
+    root = x11.XDefaultRootWindow(display)
+    root_back, parent = c_ulong(), c_ulong()
+    children, count = POINTER(c_ulong)(), c_uint()
+    x11.XQueryTree(display, root, byref(root_back), byref(parent), byref(children), byref(count))
+    best, best_area = 0, 0
+    for i in range(count.value):
+        attributes = WindowAttributes()
+        if not x11.XGetWindowAttributes(display, children[i], byref(attributes)):
+            continue
+        area = attributes.width * attributes.height
+        if attributes.map_state == IS_VIEWABLE and not attributes.override_redirect and area > best_area:
+            best, best_area = children[i], area
+    if children:
+        x11.XFree(children)
+    if not best:
+        return "none"
+    x11.XRaiseWindow(display, best)
+    x11.XWarpPointer(display, 0, best, 0, 0, 0, 0, 10, 10)
+    x11.XSetInputFocus(display, best, REVERT_TO_PARENT, 0)
+    x11.XSync(display, 0)
+    return str(best)
+
+
+def keycode(name):
+    # A connection of its own: the layout may have changed since this one's
+    # keyboard mapping was read.
+    fresh = open_display()
+    code = x11.XKeysymToKeycode(fresh, x11.XStringToKeysym(name.encode()))
+    x11.XCloseDisplay(fresh)
+    return str(code)
+
+
+def key(code, down):
+    xtst.XTestFakeKeyEvent(display, code, 1 if down else 0, 0)
+    x11.XSync(display, 0)
+
+
+for line in sys.stdin:
+    words = line.split()
+    if not words:
+        continue
+    if words[0] == "focus":
+        answer = focus()
+    elif words[0] == "keycode":
+        answer = keycode(words[1])
+    elif words[0] in ("down", "up"):
+        key(int(words[1]), words[0] == "down")
+        answer = "ok"
+    elif words[0] == "tap":
+        key(int(words[1]), True)
+        time.sleep(float(words[2]) / 1000)
+        key(int(words[1]), False)
+        answer = "ok"
+    else:
+        answer = "unknown request"
+    print(answer, flush=True)
