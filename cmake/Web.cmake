@@ -52,15 +52,17 @@ foreach(file IN ITEMS keys.js fit.js touch.js)
   list(APPEND _page_copies "${CMAKE_CURRENT_BINARY_DIR}/${file}")
 endforeach()
 
-# The zip web game portals take: index.html at its root, all it loads beside it.
+# The zip web game portals take: index.html at its root, all it loads beside it,
+# and a README for players and for whoever puts it online.
 find_program(QUINDLE_PYTHON python3 REQUIRED)
+configure_file(packaging/web/README.txt "${CMAKE_CURRENT_BINARY_DIR}/README.txt" @ONLY)
 set(QUINDLE_WEB_ZIP "quindle-${PROJECT_VERSION}-web.zip")
 set(_stage "${CMAKE_CURRENT_BINARY_DIR}/web-zip")
 add_custom_command(
   OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/${QUINDLE_WEB_ZIP}"
   COMMAND "${CMAKE_COMMAND}" -E rm -rf "${_stage}"
   COMMAND "${CMAKE_COMMAND}" -E make_directory "${_stage}/licenses"
-  COMMAND "${CMAKE_COMMAND}" -E copy ${_page_files} quindle.js quindle.wasm "${_stage}"
+  COMMAND "${CMAKE_COMMAND}" -E copy ${_page_files} quindle.js quindle.wasm README.txt "${_stage}"
   COMMAND "${CMAKE_COMMAND}" -E copy "${PROJECT_SOURCE_DIR}/packaging/copyright"
           "${_stage}/licenses/COPYRIGHT.txt"
   COMMAND "${CMAKE_COMMAND}" -E copy "${PROJECT_SOURCE_DIR}/LICENSE" "${_stage}/licenses/LICENSE.txt"
@@ -68,7 +70,8 @@ add_custom_command(
           "${_stage}/licenses/raylib-LICENSE.txt"
   COMMAND "${QUINDLE_PYTHON}" "${PROJECT_SOURCE_DIR}/packaging/make_zip.py"
           "${QUINDLE_WEB_ZIP}" "${QUINDLE_SOURCE_DATE_EPOCH}" "${_stage}"
-  DEPENDS quindle ${_page_copies} "${PROJECT_SOURCE_DIR}/packaging/make_zip.py"
+  DEPENDS quindle ${_page_copies} "${CMAKE_CURRENT_BINARY_DIR}/README.txt"
+          "${PROJECT_SOURCE_DIR}/packaging/make_zip.py"
           "${PROJECT_SOURCE_DIR}/packaging/copyright" "${PROJECT_SOURCE_DIR}/LICENSE"
   WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
   COMMENT "Zipping the web build for web game portals: ${QUINDLE_WEB_ZIP}"

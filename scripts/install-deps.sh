@@ -10,8 +10,9 @@
 # libpng, giflib, GoogleTest and the Debian packaging tools; --media (the README
 # pictures): the X server and xdotool; --bench: those, valgrind and gnuplot;
 # --web: emscripten; --web-test: emscripten, the three browser engines
-# (Chromium, Firefox ESR, WebKitGTK's MiniBrowser with its WebDriver) and an X
-# server; --windows: the mingw-w64 cross-compilers and Wine with an X server;
+# (Chromium, Firefox ESR, WebKitGTK's MiniBrowser with its WebDriver), an X
+# server, setxkbmap and XTest for real keys; --windows: the mingw-w64
+# cross-compilers and Wine with an X server;
 # --release: what builds all three things the game ships as, git and
 # diffoscope; --portable: what builds the Linux archive in a Debian 11 chroot
 # and plays it in chroots of Debian 11 and 13.
@@ -50,7 +51,8 @@ for need in "$@"; do
         pkg-config dpkg-dev lintian desktop-file-utils appstream man-db python3) ;;
     --media) extras+=(xvfb xauth libgl1-mesa-dri xdotool) ;;
     --web) extras+=(emscripten python3) ;;
-    --web-test) extras+=(emscripten chromium firefox-esr webkit2gtk-driver xvfb xauth) ;;
+    --web-test) extras+=(emscripten chromium firefox-esr webkit2gtk-driver xvfb xauth x11-xkb-utils libxtst6
+        python3) ;;
     --windows) extras+=("${mingw[@]}" python3 wine wine64 xvfb xauth libgl1-mesa-dri) ;;
     --bench) extras+=(xvfb xauth libgl1-mesa-dri libxtst-dev libpng-dev libgif-dev xdotool valgrind gnuplot-nox python3) ;;
     --release) extras+=(dpkg-dev python3 "${mingw[@]}" emscripten git diffoscope-minimal debootstrap binutils) ;;

@@ -1,5 +1,5 @@
-// The key taps of Quindle's raylib, without a window: what the frames after
-// each input poll see of a key, given the key's events before each poll.
+// The key taps of Quindle's raylib, without a window: what each frame sees of
+// a key, given the key's events that came in before it.
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,25 +14,25 @@ namespace {
 
 struct Case {
     const char *name;
-    // One entry per poll: the events that come in before it, 'p' a press and
-    // 'r' a release of the key.
-    std::vector<std::string> eventsBeforePoll;
-    // Whether the frames after each poll see the key down.
+    // One entry per frame: the events that come in before it, 'p' a press
+    // and 'r' a release of the key.
+    std::vector<std::string> eventsBeforeFrame;
+    // Whether each frame sees the key down.
     std::vector<bool> seenDown;
 };
 
-// The key state the frames see after each poll, as raylib's poll leaves it.
-std::vector<bool> framesSee(const std::vector<std::string> &eventsBeforePoll, int key)
+// The key state each frame sees.
+std::vector<bool> framesSee(const std::vector<std::string> &eventsBeforeFrame, int key)
 {
     KeyTaps taps = {};
     char keyState[KEY_TAPS_KEYS] = {};
     std::vector<bool> seen;
-    for (const std::string &events : eventsBeforePoll) {
+    for (const std::string &events : eventsBeforeFrame) {
         for (char event : events) {
             if (event == 'p') KeyTapPress(&taps, keyState, key);
             else KeyTapRelease(&taps, keyState, key);
         }
-        KeyTapsPolled(&taps, keyState);
+        KeyTapsBeforeFrame(&taps, keyState);
         seen.push_back(keyState[key] != 0);
     }
     return seen;
@@ -43,20 +43,20 @@ std::vector<bool> framesSee(const std::vector<std::string> &eventsBeforePoll, in
 TEST(KeyTaps, WhatTheFramesSeeOfAKey)
 {
     const std::vector<Case> cases = {
-        {"held over three polls", {"p", "", "", "r", ""}, {true, true, true, false, false}},
-        {"pressed and released a poll later", {"p", "r", ""}, {true, false, false}},
-        {"tapped between two polls: down for one frame", {"pr", "", ""}, {true, false, false}},
-        {"two taps between the same polls: one frame", {"prpr", "", ""}, {true, false, false}},
-        {"a tap before each of two polls: a frame each", {"pr", "pr", ""}, {true, true, false}},
-        {"tapped, then pressed again before the next poll: held", {"pr", "p", ""}, {true, true, true}},
-        {"held, let go and tapped before one poll: one frame more", {"p", "rpr", "", ""},
+        {"held over three frames", {"p", "", "", "r", ""}, {true, true, true, false, false}},
+        {"pressed, and released a frame later", {"p", "r", ""}, {true, false, false}},
+        {"tapped between two frames: down for one", {"pr", "", ""}, {true, false, false}},
+        {"two taps between the same two frames: down for one", {"prpr", "", ""}, {true, false, false}},
+        {"a tap before each of two frames: down for each", {"pr", "pr", ""}, {true, true, false}},
+        {"tapped, then pressed again before the next frame: held", {"pr", "p", ""}, {true, true, true}},
+        {"held, let go and tapped before one frame: one frame more", {"p", "rpr", "", ""},
          {true, true, false, false}},
-        {"held, let go and pressed again before one poll: still held", {"p", "rp", "", "r"},
+        {"held, let go and pressed again before one frame: still held", {"p", "rp", "", "r"},
          {true, true, true, false}},
         {"let go without a press (held before the game began)", {"r", ""}, {false, false}},
         {"no events", {"", ""}, {false, false}},
     };
-    for (const Case &c : cases) EXPECT_EQ(framesSee(c.eventsBeforePoll, 87), c.seenDown) << c.name;
+    for (const Case &c : cases) EXPECT_EQ(framesSee(c.eventsBeforeFrame, 87), c.seenDown) << c.name;
 }
 
 namespace {
@@ -71,9 +71,9 @@ struct TwoKeys {
     char state[KEY_TAPS_KEYS] = {};
     void press(int key) { KeyTapPress(&taps, state, key); }
     void release(int key) { KeyTapRelease(&taps, state, key); }
-    std::pair<bool, bool> polled(int first, int second)
+    std::pair<bool, bool> frameSees(int first, int second)
     {
-        KeyTapsPolled(&taps, state);
+        KeyTapsBeforeFrame(&taps, state);
         return {state[first] != 0, state[second] != 0};
     }
 };
@@ -82,16 +82,16 @@ struct TwoKeys {
 
 TEST(KeyTaps, AChordMadeWithinAFrameIsSeenWhole)
 {
-    // Ctrl held, F12 tapped and Ctrl let go, all before one poll: the frame
-    // after it sees Ctrl + F12, the one after that neither.
+    // Ctrl held, F12 tapped and Ctrl let go, all before one frame: that frame
+    // sees Ctrl + F12, the next one neither.
     TwoKeys keys;
     keys.press(leftCtrl);
-    EXPECT_EQ(keys.polled(leftCtrl, f12), std::make_pair(true, false));
+    EXPECT_EQ(keys.frameSees(leftCtrl, f12), std::make_pair(true, false));
     keys.press(f12);
     keys.release(f12);
     keys.release(leftCtrl);
-    EXPECT_EQ(keys.polled(leftCtrl, f12), std::make_pair(true, true));
-    EXPECT_EQ(keys.polled(leftCtrl, f12), std::make_pair(false, false));
+    EXPECT_EQ(keys.frameSees(leftCtrl, f12), std::make_pair(true, true));
+    EXPECT_EQ(keys.frameSees(leftCtrl, f12), std::make_pair(false, false));
 }
 
 TEST(KeyTaps, AHeldKeyLetGoBeforeAnyPressGoesUpAtOnce)
@@ -100,18 +100,18 @@ TEST(KeyTaps, AHeldKeyLetGoBeforeAnyPressGoesUpAtOnce)
     // go: both were down at A's press, so the frame sees both, then A alone.
     TwoKeys keys;
     keys.press(keyD);
-    keys.polled(keyD, keyA);
+    keys.frameSees(keyD, keyA);
     keys.release(keyD);
     keys.press(keyA);
-    EXPECT_EQ(keys.polled(keyD, keyA), std::make_pair(false, true));
+    EXPECT_EQ(keys.frameSees(keyD, keyA), std::make_pair(false, true));
 
     TwoKeys rolled;
     rolled.press(keyD);
-    rolled.polled(keyD, keyA);
+    rolled.frameSees(keyD, keyA);
     rolled.press(keyA);
     rolled.release(keyD);
-    EXPECT_EQ(rolled.polled(keyD, keyA), std::make_pair(true, true));
-    EXPECT_EQ(rolled.polled(keyD, keyA), std::make_pair(false, true));
+    EXPECT_EQ(rolled.frameSees(keyD, keyA), std::make_pair(true, true));
+    EXPECT_EQ(rolled.frameSees(keyD, keyA), std::make_pair(false, true));
 }
 
 TEST(KeyTaps, KeysOutsideTheTableAreLeftAlone)
@@ -122,6 +122,6 @@ TEST(KeyTaps, KeysOutsideTheTableAreLeftAlone)
         KeyTapPress(&taps, keyState, key);
         KeyTapRelease(&taps, keyState, key);
     }
-    KeyTapsPolled(&taps, keyState);
+    KeyTapsBeforeFrame(&taps, keyState);
     EXPECT_EQ(keyState[KEY_TAPS_KEYS], 0);
 }

@@ -17,6 +17,7 @@ import puppeteer from "puppeteer-core";
 import { Builder, By, Key } from "selenium-webdriver";
 import { PNG } from "pngjs";
 import { launchBrowser, pictureOf, startXvfb } from "./harness.mjs";
+import { startKeys } from "./xkeys.mjs";
 
 export const engineNames = ["chromium", "firefox", "webkit"];
 
@@ -91,9 +92,10 @@ function pageOf(page) {
   };
 }
 
-// Chromium, headless, as the other browser tests have it.
-async function startChromium(folder) {
-  const browser = await launchBrowser();
+// Chromium, headless as the other browser tests have it, or headful on the
+// Xvfb for real keys.
+async function startChromium(folder, display) {
+  const browser = await launchBrowser(display);
   return {
     async open(url, viewport) {
       const page = await browser.newPage({ viewport, deviceScaleFactor: 1, acceptDownloads: true });
@@ -105,8 +107,9 @@ async function startChromium(folder) {
   };
 }
 
-// Firefox ESR on the Xvfb, downloads saved to `folder` without asking.
-async function startFirefox(folder, display) {
+// Firefox ESR on the Xvfb, downloads saved to `folder` without asking. For
+// real keys its downloads panel opens on a download, as it does for players.
+async function startFirefox(folder, display, realKeys) {
   const browser = await puppeteer.launch({
     browser: "firefox",
     executablePath: "/usr/bin/firefox-esr",
@@ -117,7 +120,7 @@ async function startFirefox(folder, display) {
       "browser.download.folderList": 2,
       "browser.download.useDownloadDir": true,
       "browser.download.always_ask_before_handling_new_types": false,
-      "browser.download.alwaysOpenPanel": false,
+      ...(realKeys ? {} : { "browser.download.alwaysOpenPanel": false }),
     },
   });
   return {
@@ -187,15 +190,19 @@ async function startWebKit(folder, display) {
 const starters = { chromium: startChromium, firefox: startFirefox, webkit: startWebKit };
 
 // Starts the engine `name` (with an Xvfb for those that need one) and returns
-// `open(url, viewport)` for its pages, `nextDownload()` and `close()`.
-export async function startEngine(name) {
+// `open(url, viewport)` for its pages, `nextDownload()` and `close()`. With
+// `realKeys` every engine runs headful on an Xvfb of its own, and `keys` sends
+// real key events there (xkeys.mjs).
+export async function startEngine(name, { realKeys = false } = {}) {
   const folder = mkdtempSync(join(tmpdir(), `quindle-${name}-`));
-  const xvfb = name === "chromium" ? null : await startXvfb();
-  const engine = await starters[name](folder, xvfb?.display);
+  const xvfb = name === "chromium" && !realKeys ? null : await startXvfb();
+  const engine = await starters[name](folder, xvfb?.display, realKeys);
   const nextDownload = downloadsIn(folder);
+  const keys = realKeys ? startKeys(xvfb.display) : null;
   return {
     name,
     nextDownload,
+    keys,
     async open(url, viewport = { width: 1400, height: 900 }) {
       const page = await engine.open(url, viewport);
       page.frame = async () => {
@@ -206,6 +213,7 @@ export async function startEngine(name) {
       return page;
     },
     async close() {
+      keys?.stop();
       await engine.close();
       xvfb?.stop();
       rmSync(folder, { recursive: true, force: true });

@@ -80,10 +80,12 @@ export function servedGame() {
   return served;
 }
 
-export async function launchBrowser() {
+// Headless, or headful on the X server `display`.
+export async function launchBrowser(display) {
   return chromium.launch({
     executablePath: "/usr/bin/chromium",
-    headless: true,
+    headless: !display,
+    ...(display ? { env: { ...process.env, DISPLAY: display } } : {}),
     args: [
       "--no-sandbox",
       "--enable-unsafe-swiftshader",

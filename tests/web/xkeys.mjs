@@ -1,0 +1,48 @@
+// Real key events on an X server, as a player's keyboard makes them: through
+// XTest (xkeys.py), so that the browser sees them before the page does, with
+// the keyboard layout switched by setxkbmap.
+import { execFileSync, spawn } from "node:child_process";
+import { createInterface } from "node:readline";
+import { join } from "node:path";
+
+export function startKeys(display) {
+  const child = spawn("python3", [join(import.meta.dirname, "xkeys.py")], {
+    env: { ...process.env, DISPLAY: display },
+    stdio: ["pipe", "pipe", "inherit"],
+  });
+  const answers = createInterface({ input: child.stdout })[Symbol.asyncIterator]();
+  let queue = Promise.resolve();
+  // One request at a time, each answered before the next is sent.
+  const ask = (request) => {
+    const answer = queue.then(async () => {
+      child.stdin.write(`${request}\n`);
+      const { value, done } = await answers.next();
+      if (done) throw new Error(`xkeys.py ended before answering "${request}"`);
+      return value;
+    });
+    queue = answer.catch(() => {});
+    return answer;
+  };
+  return {
+    // The keyboard focus to the browser's window.
+    async focus() {
+      const window = await ask("focus");
+      if (window === "none") throw new Error(`no window to focus on ${display}`);
+    },
+    // The key giving `keysym` in the layout set now.
+    async keycode(keysym) {
+      const code = Number(await ask(`keycode ${keysym}`));
+      if (!code) throw new Error(`no key gives ${keysym}`);
+      return code;
+    },
+    down: (code) => ask(`down ${code}`),
+    up: (code) => ask(`up ${code}`),
+    tap: (code, ms) => ask(`tap ${code} ${ms}`),
+    layout(layout, variant = "") {
+      execFileSync("setxkbmap", ["-display", display, "-layout", layout, "-variant", variant]);
+    },
+    stop() {
+      child.stdin.end();
+    },
+  };
+}
