@@ -29,8 +29,10 @@ std::vector<bool> framesSee(const std::vector<std::string> &eventsBeforeFrame, i
     std::vector<bool> seen;
     for (const std::string &events : eventsBeforeFrame) {
         for (char event : events) {
-            if (event == 'p') KeyTapPress(&taps, keyState, key);
-            else KeyTapRelease(&taps, keyState, key);
+            if (event == 'p')
+                KeyTapPress(&taps, keyState, key);
+            else
+                KeyTapRelease(&taps, keyState, key);
         }
         KeyTapsBeforeFrame(&taps, keyState);
         seen.push_back(keyState[key] != 0);
@@ -46,17 +48,24 @@ TEST(KeyTaps, WhatTheFramesSeeOfAKey)
         {"held over three frames", {"p", "", "", "r", ""}, {true, true, true, false, false}},
         {"pressed, and released a frame later", {"p", "r", ""}, {true, false, false}},
         {"tapped between two frames: down for one", {"pr", "", ""}, {true, false, false}},
-        {"two taps between the same two frames: down for one", {"prpr", "", ""}, {true, false, false}},
+        {"two taps between the same two frames: down for one",
+         {"prpr", "", ""},
+         {true, false, false}},
         {"a tap before each of two frames: down for each", {"pr", "pr", ""}, {true, true, false}},
-        {"tapped, then pressed again before the next frame: held", {"pr", "p", ""}, {true, true, true}},
-        {"held, let go and tapped before one frame: one frame more", {"p", "rpr", "", ""},
+        {"tapped, then pressed again before the next frame: held",
+         {"pr", "p", ""},
+         {true, true, true}},
+        {"held, let go and tapped before one frame: one frame more",
+         {"p", "rpr", "", ""},
          {true, true, false, false}},
-        {"held, let go and pressed again before one frame: still held", {"p", "rp", "", "r"},
+        {"held, let go and pressed again before one frame: still held",
+         {"p", "rp", "", "r"},
          {true, true, true, false}},
         {"let go without a press (held before the game began)", {"r", ""}, {false, false}},
         {"no events", {"", ""}, {false, false}},
     };
-    for (const Case &c : cases) EXPECT_EQ(framesSee(c.eventsBeforeFrame, 87), c.seenDown) << c.name;
+    for (const Case &c : cases)
+        EXPECT_EQ(framesSee(c.eventsBeforeFrame, 87), c.seenDown) << c.name;
 }
 
 namespace {

@@ -98,8 +98,9 @@ TEST(CaptureKeys, QuickTapsOfF12AndCtrlF12AreNeverLost)
     const Finished end = quit(game);
     EXPECT_EQ(linesWith(end.out, "INFO: SYSTEM: " + recStarted).size(), 1u) << end.out;
     EXPECT_EQ(linesWith(end.out, "INFO: SYSTEM: " + recSaved).size(), 1u) << end.out;
-    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"screenrec000.gif", "screenshot000.png",
-                                                             "screenshot001.png"}));
+    EXPECT_EQ(
+        filesIn(dir.path()),
+        (std::vector<std::string>{"screenrec000.gif", "screenshot000.png", "screenshot001.png"}));
 }
 
 namespace {

@@ -406,8 +406,8 @@ TEST_F(RealWindow, AQuickTapMovesTheSquareOneStepEveryTime)
     // exactly one frame, however its press and release fall around the input
     // polls. The next tap waits until the step shows, so no two taps can fall
     // between the same two polls, however slow the machine.
-    const Heading taps[] = {{"D", XK_d, 1, 0}, {"S", XK_s, 0, 1}, {"A", XK_a, -1, 0},
-                            {"W", XK_w, 0, -1}};
+    const Heading taps[] = {
+        {"D", XK_d, 1, 0}, {"S", XK_s, 0, 1}, {"A", XK_a, -1, 0}, {"W", XK_w, 0, -1}};
     for (int round = 0; round < 3; ++round) {
         for (const Heading &t : taps) {
             SCOPED_TRACE(t.name);
@@ -415,7 +415,8 @@ TEST_F(RealWindow, AQuickTapMovesTheSquareOneStepEveryTime)
             game->quickTap(t.key);
             const double end = now() + 5;
             Shot moved = look(*game);
-            while (moved.shown.x == before.shown.x && moved.shown.y == before.shown.y && now() < end)
+            while (moved.shown.x == before.shown.x && moved.shown.y == before.shown.y &&
+                   now() < end)
                 moved = look(*game);
             const Shot after = settled(*game);
             EXPECT_EQ(after.shown.x, before.shown.x + 3 * t.dx);

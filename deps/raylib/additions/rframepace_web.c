@@ -21,7 +21,7 @@ static long long Nanoseconds(double milliseconds)
 }
 
 // Never comes: the game's loop waits here for good once its frames are stopped
-EM_ASYNC_JS(void, WaitForever, (void), { await new Promise(function() {}); });
+EM_ASYNC_JS(void, WaitForever, (void), { await new Promise(function(){}); });
 
 static unsigned int framesPaced = 0;
 static bool framesStopped = false;

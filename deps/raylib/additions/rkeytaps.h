@@ -40,8 +40,10 @@ static inline void KeyTapPress(KeyTaps *taps, char *keyState, int key)
 static inline void KeyTapRelease(KeyTaps *taps, char *keyState, int key)
 {
     if ((key < 0) || (key >= KEY_TAPS_KEYS)) return;
-    if (taps->pressSinceFrame) taps->releaseWaiting[key] = true;
-    else keyState[key] = 0;
+    if (taps->pressSinceFrame)
+        taps->releaseWaiting[key] = true;
+    else
+        keyState[key] = 0;
 }
 
 // Once the events for a frame are in, before it reads the keys (on the desktop at the end of the
