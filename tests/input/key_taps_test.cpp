@@ -105,22 +105,19 @@ TEST(KeyTaps, AChordMadeWithinAFrameIsSeenWhole)
 
 TEST(KeyTaps, AHeldKeyLetGoBeforeAnyPressGoesUpAtOnce)
 {
-    // D let go, then A pressed: the frame sees A alone. A pressed, then D let
-    // go: both were down at A's press, so the frame sees both, then A alone.
-    TwoKeys keys;
-    keys.press(keyD);
-    keys.frameSees(keyD, keyA);
-    keys.release(keyD);
-    keys.press(keyA);
-    EXPECT_EQ(keys.frameSees(keyD, keyA), std::make_pair(false, true));
-
-    TwoKeys rolled;
-    rolled.press(keyD);
-    rolled.frameSees(keyD, keyA);
-    rolled.press(keyA);
-    rolled.release(keyD);
-    EXPECT_EQ(rolled.frameSees(keyD, keyA), std::make_pair(true, true));
-    EXPECT_EQ(rolled.frameSees(keyD, keyA), std::make_pair(false, true));
+    // D held, then within one frame: D let go and A pressed, and the frame
+    // sees A alone; or A pressed and D let go, and as both were down at A's
+    // press, the frame sees both, the next one A alone.
+    for (const bool aFirst : {false, true}) {
+        TwoKeys keys;
+        keys.press(keyD);
+        keys.frameSees(keyD, keyA);
+        if (aFirst) keys.press(keyA);
+        keys.release(keyD);
+        if (!aFirst) keys.press(keyA);
+        EXPECT_EQ(keys.frameSees(keyD, keyA), std::make_pair(aFirst, true)) << aFirst;
+        EXPECT_EQ(keys.frameSees(keyD, keyA), std::make_pair(false, true)) << aFirst;
+    }
 }
 
 TEST(KeyTaps, KeysOutsideTheTableAreLeftAlone)
