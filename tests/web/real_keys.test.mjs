@@ -2,9 +2,10 @@
 // events through XTest on each engine's own X server, which the browser sees
 // before the page does (DevTools and WebDriver events skip that), with the
 // keyboard layout switched by setxkbmap. In each engine: W, A, S and D by
-// their place in four layouts, a tap of a few milliseconds moving the square
-// exactly one step, the browser's capture keys giving their downloads, and the
-// keys steering again after a download.
+// their place in four layouts, a tap of a few milliseconds never lost (one
+// step when the browser hands both its events over between two frames), the
+// browser's capture keys giving their downloads, and the keys steering again
+// after a download.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { PNG } from "pngjs";
@@ -29,26 +30,52 @@ async function framesPass(page, count) {
   while ((await framesPaced(page)) < until) await new Promise((done) => setTimeout(done, 10));
 }
 
-// The corner of the square, as the game shows it.
+// The corner of the square, as the game shows it. An animation frame at which
+// no frame of the game was due has nothing drawn to read: the next one has.
 async function corner(page) {
-  const { x, y } = look(await page.frame());
-  return { x, y };
+  for (let tries = 0; ; tries++) {
+    const { x, y } = look(await page.frame());
+    if (x !== null && y !== null) return { x, y };
+    if (tries === 100) throw new Error("the numbers shown cannot be read");
+  }
 }
 
-// Taps the keys at `codes` one after another and returns how far the square
-// went once it has gone `expected` (or 10 s have passed) and 10 more frames
-// have run. Key events come to the game in the order they were made, so a tap
-// that moves the square last shows that every tap before it has come.
-async function tapsMove(engine, page, codes, expected) {
+// Taps the keys one after another, each { code, dx, dy }: its X keycode and
+// the step it takes. A tap whose key events both come in between two of the
+// game's frames moves the square exactly one step. On a busy machine the
+// browser can hand the page the keyup after frames have run with the key down
+// (several at one animation frame when they run late): the square then moves
+// a step for each of those frames. The page counts the frames run before each
+// key event, so either way the move is known exactly. Returns how far the
+// square went, once it has gone that far (or 10 s have passed) and 10 more
+// frames have run.
+async function tapsMove(engine, page, taps) {
+  await page.evaluate(() => (window.keyEvents.length = 0));
   const from = await corner(page);
-  for (const code of codes) await engine.keys.tap(code, tapMs);
-  const moved = (to) => ({ dx: to.x - from.x, dy: to.y - from.y });
+  for (const { code } of taps) await engine.keys.tap(code, tapMs);
   const end = Date.now() + 10000;
+  let events = [];
+  while (events.length < 2 * taps.length && Date.now() < end) events = await page.evaluate(() => window.keyEvents);
+  assert.equal(events.length, 2 * taps.length, `key events seen by the page: ${JSON.stringify(events)}`);
+  const expected = { dx: 0, dy: 0 };
+  taps.forEach(({ dx, dy }, i) => {
+    const steps = Math.max(1, events[2 * i + 1].frames - events[2 * i].frames);
+    expected.dx += steps * dx;
+    expected.dy += steps * dy;
+  });
+  const moved = (to) => ({ dx: to.x - from.x, dy: to.y - from.y });
   let to = await corner(page);
   while ((moved(to).dx !== expected.dx || moved(to).dy !== expected.dy) && Date.now() < end)
     to = await corner(page);
   await framesPass(page, 10);
-  return moved(await corner(page));
+  return { moved: moved(await corner(page)), expected, events };
+}
+
+// The taps move the square exactly as tapsMove() knows they must, and each
+// tap whose events came in between two frames by exactly one step.
+async function assertTapsMove(engine, page, taps, what) {
+  const { moved, expected, events } = await tapsMove(engine, page, taps);
+  assert.deepEqual(moved, expected, `${what}; the page's key events: ${JSON.stringify(events)}`);
 }
 
 const layouts = [
@@ -75,7 +102,13 @@ for (const name of engineNames) {
         await new Promise((done) => setTimeout(done, 50));
       }
       await engine.keys.focus();
-      await page.evaluate(() => document.getElementById("canvas").focus());
+      await page.evaluate(() => {
+        document.getElementById("canvas").focus();
+        // The frames the game has run when each key event comes in.
+        window.keyEvents = [];
+        for (const type of ["keydown", "keyup"])
+          window.addEventListener(type, () => window.keyEvents.push({ type, frames: Module._FramesPaced() }), true);
+      });
     });
     after(async () => {
       await page?.close().catch(() => {});
@@ -85,14 +118,13 @@ for (const name of engineNames) {
     for (const { name: layoutName, layout, variant, otherLetters } of layouts) {
       test(`${layoutName}: a tap at the place of W, A, S or D moves the square one step, other letters nothing`, async () => {
         engine.keys.layout(layout, variant);
-        for (const [letter, dx, dy] of [["w", 0, -3], ["a", -3, 0], ["s", 0, 3], ["d", 3, 0]]) {
-          const moved = await tapsMove(engine, page, [places[letter]], { dx, dy });
-          assert.deepEqual(moved, { dx, dy }, `the tap at ${letter.toUpperCase()}'s place`);
-        }
+        for (const [letter, dx, dy] of [["w", 0, -3], ["a", -3, 0], ["s", 0, 3], ["d", 3, 0]])
+          await assertTapsMove(engine, page, [{ code: places[letter], dx, dy }],
+            `the tap at ${letter.toUpperCase()}'s place`);
         const others = [];
-        for (const letter of otherLetters) others.push(await engine.keys.keycode(letter));
-        const moved = await tapsMove(engine, page, [...others, places.d], { dx: 3, dy: 0 });
-        assert.deepEqual(moved, { dx: 3, dy: 0 }, `the keys giving ${otherLetters.join(", ")}, then D`);
+        for (const letter of otherLetters) others.push({ code: await engine.keys.keycode(letter), dx: 0, dy: 0 });
+        await assertTapsMove(engine, page, [...others, { code: places.d, dx: 3, dy: 0 }],
+          `the keys giving ${otherLetters.join(", ")}, then D`);
         engine.keys.layout("us");
       });
     }
@@ -125,7 +157,7 @@ for (const name of engineNames) {
 
     test("after the recording's download the keys steer the square", async () => {
       await afterADownload();
-      assert.deepEqual(await tapsMove(engine, page, [places.s], { dx: 0, dy: 3 }), { dx: 0, dy: 3 });
+      await assertTapsMove(engine, page, [{ code: places.s, dx: 0, dy: 3 }], "S");
     });
 
     test("F9 tapped downloads a picture of the field; then the keys steer the square", async () => {
@@ -135,7 +167,7 @@ for (const name of engineNames) {
       const png = PNG.sync.read(picture.bytes);
       assert.deepEqual([png.width, png.height], [1280, 720]);
       await afterADownload();
-      assert.deepEqual(await tapsMove(engine, page, [places.w], { dx: 0, dy: -3 }), { dx: 0, dy: -3 });
+      await assertTapsMove(engine, page, [{ code: places.w, dx: 0, dy: -3 }], "W");
     });
   });
 }
