@@ -1,6 +1,7 @@
-// Quindle: steer the blue square with W, A, S and D; every frame in which it is
-// drawn on the pink block scores one. Leaving the field puts it back and the
-// score to 0. Escape or closing the window ends the game.
+// Quindle: steer the blue square with W, A, S and D (or the arrow keys, or a
+// gamepad); every frame in which it is drawn on the pink block scores one.
+// Leaving the field puts it back and the score to 0. Escape or closing the
+// window ends the game.
 
 #include <climits>
 #include <cstdio>
@@ -25,6 +26,10 @@ constexpr int numberX = 710;
 constexpr int scoreLineY = 50;
 constexpr int xLineY = 150;
 constexpr int yLineY = 250;
+// The first gamepad connected, and how far its stick must be pushed (past half
+// of its travel) to move the square: a stick at rest never drifts it.
+constexpr int pad = 0;
+constexpr float stickPushed = 0.5f;
 
 // Room for any int in decimal, sign included, and the terminating zero.
 constexpr int numberTextSize = 12;
@@ -38,14 +43,24 @@ char scoreText[numberTextSize] = "";
 char xPos[numberTextSize] = "";
 char yPos[numberTextSize] = "";
 
+// Whether a direction is held: by its letter key, its arrow key, the pad's
+// d-pad, or the pad's left stick pushed that way (`stickWay` -1 or 1).
+bool held(int letter, int arrow, int dpad, int stickAxis, float stickWay)
+{
+    return IsKeyDown(letter) || IsKeyDown(arrow) || IsGamepadButtonDown(pad, dpad) ||
+           GetGamepadAxisMovement(pad, stickAxis) * stickWay > stickPushed;
+}
+
 void character()
 {
     DrawRectangle(movX, movY, squareSize, squareSize, BLUE);
 
-    if (IsKeyDown(KEY_W)) movY -= speed;
-    if (IsKeyDown(KEY_S)) movY += speed;
-    if (IsKeyDown(KEY_A)) movX -= speed;
-    if (IsKeyDown(KEY_D)) movX += speed;
+    if (held(KEY_W, KEY_UP, GAMEPAD_BUTTON_LEFT_FACE_UP, GAMEPAD_AXIS_LEFT_Y, -1)) movY -= speed;
+    if (held(KEY_S, KEY_DOWN, GAMEPAD_BUTTON_LEFT_FACE_DOWN, GAMEPAD_AXIS_LEFT_Y, 1)) movY += speed;
+    if (held(KEY_A, KEY_LEFT, GAMEPAD_BUTTON_LEFT_FACE_LEFT, GAMEPAD_AXIS_LEFT_X, -1))
+        movX -= speed;
+    if (held(KEY_D, KEY_RIGHT, GAMEPAD_BUTTON_LEFT_FACE_RIGHT, GAMEPAD_AXIS_LEFT_X, 1))
+        movX += speed;
 
     if (movX <= 0 || movX >= screenWidth || movY <= 0 || movY >= screenHeight) {
         score = 0;

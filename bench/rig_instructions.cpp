@@ -13,7 +13,7 @@ int main(int argc, char **argv)
     // leaves the field.
     options.script = [frames](long frame) {
         const unsigned keys[] = {rig::A, rig::S, rig::D, rig::W, rig::A | rig::S, 0};
-        return rig::Input{keys[(frame / 60) % 6], frame >= frames};
+        return rig::Input{keys[(frame / 60) % 6], frame >= frames, {}};
     };
     return rig::runGame(options).status;
 }

@@ -46,6 +46,7 @@ struct Double {
     rig::Run *run = nullptr;
     bool windowReady = false;
     unsigned keysHeld = 0;
+    rig::Pad pad;
     bool closeRequested = false;
     rig::Frame frame;
 };
@@ -86,6 +87,14 @@ unsigned keyBit(int key)
         return rig::A;
     case KEY_D:
         return rig::D;
+    case KEY_UP:
+        return rig::Up;
+    case KEY_DOWN:
+        return rig::Down;
+    case KEY_LEFT:
+        return rig::Left;
+    case KEY_RIGHT:
+        return rig::Right;
     default:
         return 0;
     }
@@ -155,6 +164,24 @@ bool IsKeyDown(int key)
     return (current.keysHeld & keyBit(key)) != 0;
 }
 
+// As raylib: nothing is held on a gamepad that is not connected.
+bool IsGamepadButtonDown(int gamepad, int button)
+{
+    withArgs(record("IsGamepadButtonDown"), {gamepad, button});
+    if (gamepad != 0 || !current.pad.connected) return false;
+    const unsigned bits[] = {0, rig::W, rig::D, rig::S, rig::A};
+    return button >= 1 && button <= 4 && (current.pad.dpad & bits[button]) != 0;
+}
+
+float GetGamepadAxisMovement(int gamepad, int axis)
+{
+    withArgs(record("GetGamepadAxisMovement"), {gamepad, axis});
+    if (gamepad != 0 || !current.pad.connected) return 0;
+    return axis == GAMEPAD_AXIS_LEFT_X   ? current.pad.stickX
+           : axis == GAMEPAD_AXIS_LEFT_Y ? current.pad.stickY
+                                         : 0;
+}
+
 void DrawText(const char *text, int posX, int posY, int fontSize, Color color)
 {
     rig::Call &call = record("DrawText");
@@ -174,6 +201,7 @@ void EndDrawing()
 
     const rig::Input input = current.options->script(current.run->frames);
     current.keysHeld = input.keys;
+    current.pad = input.pad;
     current.closeRequested = input.close;
 }
 
@@ -224,7 +252,7 @@ Run runGame(const Options &options)
 
 Script hold(unsigned keys, long frames)
 {
-    return [keys, frames](long frame) { return Input{keys, frame >= frames}; };
+    return [keys, frames](long frame) { return Input{keys, frame >= frames, Pad{}}; };
 }
 
 } // namespace rig

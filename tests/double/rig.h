@@ -24,11 +24,21 @@ extern char yPos[12];
 
 namespace rig {
 
-enum Key : unsigned { W = 1, S = 2, A = 4, D = 8 };
+enum Key : unsigned { W = 1, S = 2, A = 4, D = 8, Up = 16, Down = 32, Left = 64, Right = 128 };
+
+// The first gamepad: its d-pad buttons held (Key bits W, S, A, D for up, down,
+// left, right) and its left stick, -1 to 1 on each axis.
+struct Pad {
+    bool connected = false;
+    unsigned dpad = 0;
+    float stickX = 0;
+    float stickY = 0;
+};
 
 struct Input {
     unsigned keys = 0; // Key bits held
     bool close = false;
+    Pad pad;
 };
 
 // Input seen by frame `frame` (1, 2, ...); frame 0 always sees no key held.

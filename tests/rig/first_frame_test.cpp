@@ -16,10 +16,26 @@ const std::vector<std::string> firstFrame = {
     "BeginDrawing()",
     "ClearBackground({245 245 245 255})",
     "DrawRectangle(650, 300, 50, 50, {0 121 241 255})",
+    // Up: W, the up arrow, the first gamepad's d-pad up, its left stick's y
     "IsKeyDown(87)",
+    "IsKeyDown(265)",
+    "IsGamepadButtonDown(0, 1)",
+    "GetGamepadAxisMovement(0, 1)",
+    // Down: S, the down arrow, d-pad down, the stick's y
     "IsKeyDown(83)",
+    "IsKeyDown(264)",
+    "IsGamepadButtonDown(0, 3)",
+    "GetGamepadAxisMovement(0, 1)",
+    // Left: A, the left arrow, d-pad left, the stick's x
     "IsKeyDown(65)",
+    "IsKeyDown(263)",
+    "IsGamepadButtonDown(0, 4)",
+    "GetGamepadAxisMovement(0, 0)",
+    // Right: D, the right arrow, d-pad right, the stick's x
     "IsKeyDown(68)",
+    "IsKeyDown(262)",
+    "IsGamepadButtonDown(0, 2)",
+    "GetGamepadAxisMovement(0, 0)",
     "DrawRectangle(500, 500, 100, 150, {255 109 194 255})",
     "DrawText(\"Score =\", 540, 50, 40, {0 0 0 255})",
     "DrawText(\"0\", 710, 50, 40, {0 0 0 255})",
@@ -81,12 +97,21 @@ TEST(FirstFrame, EveryFrameMakesTheSameSequenceOfCalls)
     options.script = rig::hold(rig::D | rig::S, 400);
     options.keepTrace = false;
     long checked = 0;
-    options.onFrame = [&checked](const rig::Frame &frame) {
-        ASSERT_EQ(frame.calls.size(), firstFrame.size()) << "frame " << frame.index;
-        for (size_t i = 0; i < frame.calls.size(); ++i) {
-            const std::string expected = firstFrame[i].substr(0, firstFrame[i].find('('));
-            EXPECT_EQ(frame.calls[i].fn, expected) << "frame " << frame.index << " call " << i;
-        }
+    // The input queries stop at the first input that holds a direction, so with
+    // D and S held they are fewer; everything else is the first frame's.
+    const auto isInput = [](const std::string &fn) {
+        return fn == "IsKeyDown" || fn == "IsGamepadButtonDown" || fn == "GetGamepadAxisMovement";
+    };
+    std::vector<std::string> drawn;
+    for (const std::string &call : firstFrame) {
+        const std::string fn = call.substr(0, call.find('('));
+        if (!isInput(fn)) drawn.push_back(fn);
+    }
+    options.onFrame = [&](const rig::Frame &frame) {
+        std::vector<std::string> calls;
+        for (const rig::Call &call : frame.calls)
+            if (!isInput(call.fn)) calls.push_back(call.fn);
+        EXPECT_EQ(calls, drawn) << "frame " << frame.index;
         ++checked;
     };
     const rig::Run run = rig::runGame(options);

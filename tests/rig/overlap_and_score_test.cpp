@@ -57,8 +57,9 @@ TEST(Score, RisesTheFrameAfterTheMoveOntoTheBlockShowsAFrameLaterAndResetsOffThe
     // A for 17 frames takes x from 650 to 599; then S walks down over the block
     // (y 453 after frame 68 up to 648, off at 651 after frame 134) and out of
     // the field at the bottom (step 140 down, in frame 157).
-    const std::vector<FrameView> views =
-        play(160, [](long frame) { return rig::Input{frame <= 17 ? rig::A : rig::S}; });
+    const std::vector<FrameView> views = play(160, [](long frame) {
+        return rig::Input{frame <= 17 ? rig::A : rig::S, false, {}};
+    });
     const size_t onto = 68, off = 134, out = 157;
 
     EXPECT_FALSE(views[onto - 1].endHit);

@@ -36,7 +36,7 @@ rig::Script randomHolds(std::uint64_t seed)
             *left = 1 + (rng->below(4) == 0 ? rng->below(400) : rng->below(40));
         }
         --*left;
-        return rig::Input{*keys, false};
+        return rig::Input{*keys, false, {}};
     };
 }
 
