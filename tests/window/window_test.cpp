@@ -400,29 +400,63 @@ INSTANTIATE_TEST_SUITE_P(Layouts, KeysByPlace,
                              return std::string(p.param.name);
                          });
 
+namespace {
+
+// Keys tapped together for 2 ms, within one frame: the game sees them down for
+// exactly one frame, however their presses and releases fall around the input
+// polls. The next tap waits until the step shows, so no two taps can fall
+// between the same two polls, however slow the machine.
+void expectOneStep(Game &game, const std::vector<unsigned long> &keys, int dx, int dy)
+{
+    const Shot before = look(game);
+    game.press(keys);
+    sleepFor(quickTapSeconds);
+    game.release(keys);
+    const double end = now() + 5;
+    Shot moved = look(game);
+    while (moved.shown.x == before.shown.x && moved.shown.y == before.shown.y && now() < end)
+        moved = look(game);
+    const Shot after = settled(game);
+    EXPECT_EQ(after.shown.x, before.shown.x + dx);
+    EXPECT_EQ(after.shown.y, before.shown.y + dy);
+}
+
+} // namespace
+
 TEST_F(RealWindow, AQuickTapMovesTheSquareOneStepEveryTime)
 {
-    // Each tap is down for 2 ms, within one frame: the game sees it down for
-    // exactly one frame, however its press and release fall around the input
-    // polls. The next tap waits until the step shows, so no two taps can fall
-    // between the same two polls, however slow the machine.
     const Heading taps[] = {
         {"D", XK_d, 1, 0}, {"S", XK_s, 0, 1}, {"A", XK_a, -1, 0}, {"W", XK_w, 0, -1}};
     for (int round = 0; round < 3; ++round) {
         for (const Heading &t : taps) {
             SCOPED_TRACE(t.name);
-            const Shot before = look(*game);
-            game->quickTap(t.key);
-            const double end = now() + 5;
-            Shot moved = look(*game);
-            while (moved.shown.x == before.shown.x && moved.shown.y == before.shown.y &&
-                   now() < end)
-                moved = look(*game);
-            const Shot after = settled(*game);
-            EXPECT_EQ(after.shown.x, before.shown.x + 3 * t.dx);
-            EXPECT_EQ(after.shown.y, before.shown.y + 3 * t.dy);
+            expectOneStep(*game, {t.key}, 3 * t.dx, 3 * t.dy);
         }
     }
+}
+
+TEST_F(RealWindow, TheArrowKeysMoveAsWASDDoAndALetterWithItsArrowStillOneStep)
+{
+    const Heading arrows[] = {{"Right", XK_Right, 1, 0},
+                              {"Down", XK_Down, 0, 1},
+                              {"Left", XK_Left, -1, 0},
+                              {"Up", XK_Up, 0, -1}};
+    for (const Heading &arrow : arrows) {
+        SCOPED_TRACE(arrow.name);
+        expectOneStep(*game, {arrow.key}, 3 * arrow.dx, 3 * arrow.dy);
+    }
+    expectOneStep(*game, {XK_d, XK_Right}, 3, 0);
+    expectOneStep(*game, {XK_w, XK_Up}, 0, -3);
+    // Opposite ones cancel, whichever keys give them: nothing moves, so D
+    // tapped after them shows that they have come.
+    const Shot before = look(*game);
+    game->press({XK_w, XK_Down, XK_Left, XK_d});
+    sleepFor(quickTapSeconds);
+    game->release({XK_w, XK_Down, XK_Left, XK_d});
+    expectOneStep(*game, {XK_d}, 3, 0);
+    const Shot after = look(*game);
+    EXPECT_EQ(after.shown.x, before.shown.x + 3);
+    EXPECT_EQ(after.shown.y, before.shown.y);
 }
 
 TEST_F(RealWindow, AKeyHeldWhileTheFocusGoesElsewhereStopsTheSquare)
