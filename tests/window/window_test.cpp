@@ -447,16 +447,16 @@ TEST_F(RealWindow, TheArrowKeysMoveAsWASDDoAndALetterWithItsArrowStillOneStep)
     }
     expectOneStep(*game, {XK_d, XK_Right}, 3, 0);
     expectOneStep(*game, {XK_w, XK_Up}, 0, -3);
-    // Opposite ones cancel, whichever keys give them: nothing moves, so D
-    // tapped after them shows that they have come.
+    // Opposite ones cancel, whichever keys give them: nothing moves.
     const Shot before = look(*game);
     game->press({XK_w, XK_Down, XK_Left, XK_d});
     sleepFor(quickTapSeconds);
     game->release({XK_w, XK_Down, XK_Left, XK_d});
-    expectOneStep(*game, {XK_d}, 3, 0);
-    const Shot after = look(*game);
-    EXPECT_EQ(after.shown.x, before.shown.x + 3);
+    const Shot after = settled(*game);
+    EXPECT_EQ(after.shown.x, before.shown.x);
     EXPECT_EQ(after.shown.y, before.shown.y);
+    // And the keys go on working after it.
+    expectOneStep(*game, {XK_Right}, 3, 0);
 }
 
 TEST_F(RealWindow, AKeyHeldWhileTheFocusGoesElsewhereStopsTheSquare)
