@@ -191,8 +191,9 @@ def instructions_per_frame(rig_program, workdir, frames=20000):
         if match:
             inclusive.setdefault(match.group(2), int(match.group(1).replace(",", "")))
     library = ["InitWindow", "IsWindowReady", "SetTargetFPS", "WindowShouldClose",
-               "BeginDrawing", "ClearBackground", "DrawRectangle", "IsKeyDown", "DrawText",
-               "EndDrawing", "CloseWindow"]
+               "BeginDrawing", "ClearBackground", "DrawRectangle", "IsKeyDown",
+               "IsGamepadButtonDown", "GetGamepadAxisMovement", "DrawText", "EndDrawing",
+               "CloseWindow"]
     if "quindle_main" not in inclusive:
         sys.exit("callgrind_annotate did not list quindle_main:\n" + report)
     own = inclusive["quindle_main"] - sum(inclusive.get(name, 0) for name in library)
