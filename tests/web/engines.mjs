@@ -189,6 +189,27 @@ async function startWebKit(folder, display) {
 
 const starters = { chromium: startChromium, firefox: startFirefox, webkit: startWebKit };
 
+// The frames the game in `page` has drawn.
+export const framesPaced = (page) => page.evaluate(() => Module._FramesPaced());
+
+// Returns once the game has drawn `count` more frames.
+export async function framesPass(page, count) {
+  const until = (await framesPaced(page)) + count;
+  while ((await framesPaced(page)) < until) await new Promise((done) => setTimeout(done, 10));
+}
+
+// Opens the game in `engine` and waits until it runs and its buttons work.
+export async function openGame(engine, address, viewport = undefined) {
+  const page = await engine.open(address, viewport);
+  const end = Date.now() + 30000;
+  while (!(await page.evaluate(() =>
+    typeof Module !== "undefined" && !document.getElementById("record").disabled && Module._FramesPaced() > 2))) {
+    if (Date.now() > end) throw new Error(`${engine.name}: the game did not start within 30 s`);
+    await new Promise((done) => setTimeout(done, 50));
+  }
+  return page;
+}
+
 // Starts the engine `name` (with an Xvfb for those that need one) and returns
 // `open(url, viewport)` for its pages, `nextDownload()` and `close()`. With
 // `realKeys` every engine runs headful on an Xvfb of its own, and `keys` sends

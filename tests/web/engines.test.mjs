@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { join } from "node:path";
 import { PNG } from "pngjs";
 import { assertFits, assertIsAWholeGif, assertPlaysFor, framesDue, framesRan, layout } from "./checks.mjs";
-import { engineNames, startEngine } from "./engines.mjs";
+import { engineNames, framesPaced, framesPass, openGame, startEngine } from "./engines.mjs";
 import { followRecording, loadGlyphs, look, pictureOf, readPicture, root, same, serve } from "./harness.mjs";
 
 let server, url;
@@ -27,25 +27,6 @@ function differingPixels(picture, expected) {
   return differing;
 }
 
-const framesPaced = (page) => page.evaluate(() => Module._FramesPaced());
-
-// Returns once the game has drawn `count` more frames.
-async function framesPass(page, count) {
-  const until = (await framesPaced(page)) + count;
-  while ((await framesPaced(page)) < until) await new Promise((done) => setTimeout(done, 10));
-}
-
-// Opens the game and waits until it runs and its buttons work.
-async function openGame(engine, address = url, viewport = undefined) {
-  const page = await engine.open(address, viewport);
-  const end = Date.now() + 30000;
-  while (!(await page.evaluate(() =>
-    typeof Module !== "undefined" && !document.getElementById("record").disabled && Module._FramesPaced() > 2))) {
-    if (Date.now() > end) throw new Error(`${engine.name}: the game did not start within 30 s`);
-    await new Promise((done) => setTimeout(done, 50));
-  }
-  return page;
-}
 
 for (const name of engineNames) {
   describe(`Quindle in ${name}`, () => {
@@ -56,14 +37,14 @@ for (const name of engineNames) {
     after(async () => engine?.close());
 
     test("the first frame is the desktop's, pixel for pixel", async () => {
-      const page = await openGame(engine);
+      const page = await openGame(engine, url);
       const differing = differingPixels(await page.frame(), golden());
       assert.equal(differing, 0, `${differing} pixels differ from the desktop's first frame`);
       await page.close();
     });
 
     test("S and A move the square by steps of 3 for the frames they are held; on the block the score counts each frame", async () => {
-      const page = await openGame(engine);
+      const page = await openGame(engine, url);
       // Down 70 frames, then left 20: onto the block (x 500 to 600, y 500 to 650).
       const held = {};
       for (const [key, frames] of [["s", 70], ["a", 20]]) {
@@ -107,7 +88,7 @@ for (const name of engineNames) {
     });
 
     test("F12 saves the frame as a PNG download and Record a GIF that plays for as long", async () => {
-      const page = await openGame(engine);
+      const page = await openGame(engine, url);
       await page.keyDown("F12");
       await framesPass(page, 2);
       await page.keyUp("F12");

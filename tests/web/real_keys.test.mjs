@@ -10,7 +10,7 @@ import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { PNG } from "pngjs";
 import { assertIsAWholeGif } from "./checks.mjs";
-import { engineNames, startEngine } from "./engines.mjs";
+import { engineNames, framesPass, openGame, startEngine } from "./engines.mjs";
 import { loadGlyphs, look, serve } from "./harness.mjs";
 
 let server, url;
@@ -22,13 +22,6 @@ after(() => server?.close());
 
 // Shorter than any frame: the press and the release come in together.
 const tapMs = 3;
-
-const framesPaced = (page) => page.evaluate(() => Module._FramesPaced());
-
-async function framesPass(page, count) {
-  const until = (await framesPaced(page)) + count;
-  while ((await framesPaced(page)) < until) await new Promise((done) => setTimeout(done, 10));
-}
 
 // The corner of the square, as the game shows it. An animation frame at which
 // no frame of the game was due has nothing drawn to read: the next one has.
@@ -94,13 +87,7 @@ for (const name of engineNames) {
       // The places of W, A, S and D: where a US layout has them.
       places = {};
       for (const letter of ["w", "a", "s", "d"]) places[letter] = await engine.keys.keycode(letter);
-      page = await engine.open(url);
-      const end = Date.now() + 30000;
-      while (!(await page.evaluate(() =>
-        typeof Module !== "undefined" && !document.getElementById("record").disabled && Module._FramesPaced() > 2))) {
-        if (Date.now() > end) throw new Error(`${name}: the game did not start within 30 s`);
-        await new Promise((done) => setTimeout(done, 50));
-      }
+      page = await openGame(engine, url);
       await engine.keys.focus();
       await page.evaluate(() => {
         document.getElementById("canvas").focus();

@@ -80,14 +80,14 @@ TEST(CaptureKeys, QuickTapsOfF12AndCtrlF12AreNeverLost)
     TempDir dir;
     Game game(dir.path());
     for (const char *picture : {"screenshot000.png", "screenshot001.png"}) {
-        game.quickTap(XK_F12);
+        game.quickTap({XK_F12});
         EXPECT_TRUE(savedPng(dir.path() + "/" + picture).has_value()) << picture;
     }
     game.press({XK_Control_L});
-    game.quickTap(XK_F12);
+    game.quickTap({XK_F12});
     thereBy(dir.path() + "/screenrec000.gif");
     sleepFor(0.5);
-    game.quickTap(XK_F12);
+    game.quickTap({XK_F12});
     game.release({XK_Control_L});
     // Stopped by the second tap, the recording takes no more pictures
     sleepFor(0.5);

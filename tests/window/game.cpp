@@ -259,11 +259,11 @@ void Game::tap(unsigned long keysym)
     release({keysym});
 }
 
-void Game::quickTap(unsigned long keysym)
+void Game::quickTap(const std::vector<unsigned long> &keysyms)
 {
-    press({keysym});
+    press(keysyms);
     sleepFor(quickTapSeconds);
-    release({keysym});
+    release(keysyms);
 }
 
 void Game::focusElsewhere()

@@ -49,9 +49,9 @@ class Game {
     // Down long enough for one of the game's input polls to see it, even on
     // a machine so busy that a frame comes late.
     void tap(unsigned long keysym);
-    // Down for a few milliseconds only, well within a frame: the press and the
-    // release usually come in before the same input poll.
-    void quickTap(unsigned long keysym);
+    // Down together for a few milliseconds only, well within a frame: the
+    // presses and the releases usually come in before the same input poll.
+    void quickTap(const std::vector<unsigned long> &keysyms);
     void focusElsewhere();
     void requestClose();
     Finished finish(double seconds) { return process_.finish(seconds); }

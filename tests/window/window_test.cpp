@@ -409,9 +409,7 @@ namespace {
 void expectOneStep(Game &game, const std::vector<unsigned long> &keys, int dx, int dy)
 {
     const Shot before = look(game);
-    game.press(keys);
-    sleepFor(quickTapSeconds);
-    game.release(keys);
+    game.quickTap(keys);
     const double end = now() + 5;
     Shot moved = look(game);
     while (moved.shown.x == before.shown.x && moved.shown.y == before.shown.y && now() < end)
@@ -449,9 +447,7 @@ TEST_F(RealWindow, TheArrowKeysMoveAsWASDDoAndALetterWithItsArrowStillOneStep)
     expectOneStep(*game, {XK_w, XK_Up}, 0, -3);
     // Opposite ones cancel, whichever keys give them: nothing moves.
     const Shot before = look(*game);
-    game->press({XK_w, XK_Down, XK_Left, XK_d});
-    sleepFor(quickTapSeconds);
-    game->release({XK_w, XK_Down, XK_Left, XK_d});
+    game->quickTap({XK_w, XK_Down, XK_Left, XK_d});
     const Shot after = settled(*game);
     EXPECT_EQ(after.shown.x, before.shown.x);
     EXPECT_EQ(after.shown.y, before.shown.y);
