@@ -41,22 +41,8 @@ configure_file(packaging/org.quindle.Quindle.metainfo.xml.in "${_metainfo}" @ONL
 install(FILES "${_metainfo}" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 
 # The icon is drawn by the build, from the game's own shapes and colours.
-set(_icon_sizes 16 32 48 64 128 256)
-set(_icon_dir "${CMAKE_CURRENT_BINARY_DIR}/icons")
-set(_icon_files "${_icon_dir}/quindle.svg")
-foreach(size IN LISTS _icon_sizes)
-  list(APPEND _icon_files "${_icon_dir}/quindle-${size}.png")
-endforeach()
-find_package(ZLIB REQUIRED)
-add_executable(make_icon packaging/make_icon.cpp)
-target_compile_options(make_icon PRIVATE ${QUINDLE_WARNINGS})
-target_link_libraries(make_icon PRIVATE ZLIB::ZLIB)
-add_custom_command(
-  OUTPUT ${_icon_files}
-  COMMAND "${CMAKE_COMMAND}" -E make_directory "${_icon_dir}"
-  COMMAND make_icon "${_icon_dir}" ${_icon_sizes}
-  DEPENDS make_icon
-  COMMENT "Drawing the icon")
+include(cmake/Icon.cmake)
+quindle_draw_icons(${QUINDLE_ICON_SIZES})
 
 # Manual page and changelog go compressed, without a timestamp in the gzip header.
 set(_man "${CMAKE_CURRENT_BINARY_DIR}/quindle.6.gz")
@@ -69,12 +55,12 @@ add_custom_command(
   DEPENDS packaging/quindle.6 packaging/changelog
   COMMENT "Compressing the manual page and the changelog"
   VERBATIM)
-add_custom_target(install_data ALL DEPENDS ${_icon_files} "${_man}" "${_changelog}")
+add_custom_target(install_data ALL DEPENDS "${_man}" "${_changelog}")
 
-install(FILES "${_icon_dir}/quindle.svg"
+install(FILES "${QUINDLE_ICON_DIR}/quindle.svg"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
-foreach(size IN LISTS _icon_sizes)
-  install(FILES "${_icon_dir}/quindle-${size}.png"
+foreach(size IN LISTS QUINDLE_ICON_SIZES)
+  install(FILES "${QUINDLE_ICON_DIR}/quindle-${size}.png"
           DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps"
           RENAME quindle.png)
 endforeach()

@@ -12,26 +12,10 @@ target_link_options(quindle PRIVATE -static)
 set_target_properties(quindle PROPERTIES CXX_LINKER_LAUNCHER
   "${CMAKE_COMMAND};-E;env;SOURCE_DATE_EPOCH=${QUINDLE_SOURCE_DATE_EPOCH}")
 
-# The icon, drawn by make_icon on the build machine (it needs only zlib).
-find_program(QUINDLE_HOST_CXX NAMES c++ g++ REQUIRED)
-set(_host_make_icon "${CMAKE_CURRENT_BINARY_DIR}/host/make_icon")
-set(_icon_dir "${CMAKE_CURRENT_BINARY_DIR}/icons")
-set(QUINDLE_ICO "${_icon_dir}/quindle.ico")
-add_custom_command(
-  OUTPUT "${_host_make_icon}"
-  COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/host"
-  COMMAND "${QUINDLE_HOST_CXX}" -std=c++17 -O2 -o "${_host_make_icon}"
-          "${PROJECT_SOURCE_DIR}/packaging/make_icon.cpp" -lz
-  DEPENDS packaging/make_icon.cpp
-  COMMENT "Building make_icon for the build machine"
-  VERBATIM)
-add_custom_command(
-  OUTPUT "${QUINDLE_ICO}"
-  COMMAND "${CMAKE_COMMAND}" -E make_directory "${_icon_dir}"
-  COMMAND "${_host_make_icon}" "${_icon_dir}" 16 32 48 64 128 256
-  DEPENDS "${_host_make_icon}"
-  COMMENT "Drawing the icon"
-  VERBATIM)
+# The icon, drawn by make_icon on the build machine.
+include(cmake/Icon.cmake)
+quindle_draw_icons(${QUINDLE_ICON_SIZES})
+set(QUINDLE_ICO "${QUINDLE_ICON_DIR}/quindle.ico")
 
 configure_file(packaging/windows/quindle.rc.in "${CMAKE_CURRENT_BINARY_DIR}/quindle.rc" @ONLY)
 target_sources(quindle PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/quindle.rc")

@@ -1,10 +1,8 @@
-// Draws Quindle's icon from the game's own shapes and colours, the blue square
-// partly under the pink block on the game's background: an SVG, PNGs of the
-// sizes given and a Windows icon (.ico) holding all of them.
+// Writes Quindle's icon (icon.h) as files: an SVG, PNGs of the sizes given and
+// a Windows icon (.ico) holding all of them.
 // Usage: make_icon OUTPUT_DIR SIZE...
-// Everything lies on a 16x16 grid, so every size that is a multiple of 16 is
-// drawn exactly, without smoothing. It needs nothing but zlib, so that a
-// cross-compiling build can build and run it on the build machine.
+// It needs nothing but zlib, so that a cross-compiling build can build and run
+// it on the build machine.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,26 +11,9 @@
 
 #include <zlib.h>
 
+#include "icon.h"
+
 namespace {
-
-constexpr int grid = 16;
-
-struct Colour {
-    std::uint8_t r, g, b;
-};
-
-struct Shape {
-    int x, y, width, height;
-    Colour colour;
-};
-
-// Drawn in this order, later over earlier, as in the game: its background
-// (RAYWHITE), the square (BLUE) and the block (PINK).
-const Shape shapes[] = {
-    {0, 0, 16, 16, {245, 245, 245}},
-    {2, 2, 6, 6, {0, 121, 241}},
-    {6, 5, 7, 9, {255, 109, 194}},
-};
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -61,19 +42,14 @@ void chunk(Bytes &png, const char *type, const Bytes &data)
 // The icon at `size` pixels as an RGBA PNG.
 Bytes drawPng(int size)
 {
-    const int scale = size / grid;
-    const size_t stride = 1 + 4 * static_cast<size_t>(size); // filter byte, then RGBA
-    Bytes rows(stride * static_cast<size_t>(size), 0);
-    for (const Shape &s : shapes)
-        for (int y = s.y * scale; y < (s.y + s.height) * scale; ++y)
-            for (int x = s.x * scale; x < (s.x + s.width) * scale; ++x) {
-                std::uint8_t *pixel =
-                    &rows[static_cast<size_t>(y) * stride + 1 + 4 * static_cast<size_t>(x)];
-                pixel[0] = s.colour.r;
-                pixel[1] = s.colour.g;
-                pixel[2] = s.colour.b;
-                pixel[3] = 255;
-            }
+    const Bytes pixels = icon::rgba(size);
+    const size_t stride = 4 * static_cast<size_t>(size);
+    Bytes rows; // each row after its filter byte: none
+    for (size_t row = 0; row < pixels.size(); row += stride) {
+        rows.push_back(0);
+        rows.insert(rows.end(), pixels.begin() + static_cast<std::ptrdiff_t>(row),
+                    pixels.begin() + static_cast<std::ptrdiff_t>(row + stride));
+    }
 
     uLongf packedSize = compressBound(static_cast<uLong>(rows.size()));
     Bytes packed(packedSize);
@@ -125,7 +101,7 @@ bool writeFile(const std::string &path, const Bytes &data)
     return std::fclose(out) == 0 && written;
 }
 
-std::string hex(Colour c)
+std::string hex(icon::Colour c)
 {
     char text[8];
     std::snprintf(text, sizeof text, "#%02x%02x%02x", c.r, c.g, c.b);
@@ -136,7 +112,7 @@ bool writeSvg(const std::string &path)
 {
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" "
                       "viewBox=\"0 0 16 16\" shape-rendering=\"crispEdges\">\n";
-    for (const Shape &s : shapes)
+    for (const icon::Shape &s : icon::shapes)
         svg += "  <rect x=\"" + std::to_string(s.x) + "\" y=\"" + std::to_string(s.y) +
                "\" width=\"" + std::to_string(s.width) + "\" height=\"" + std::to_string(s.height) +
                "\" fill=\"" + hex(s.colour) + "\"/>\n";
@@ -157,9 +133,9 @@ int main(int argc, char **argv)
     std::vector<std::pair<int, Bytes>> pngs;
     for (int i = 2; i < argc; ++i) {
         const int size = std::atoi(argv[i]);
-        if (size <= 0 || size > 256 || size % grid != 0) {
+        if (!icon::drawable(size)) {
             std::fprintf(stderr, "make_icon: %s is not a multiple of %d up to 256\n", argv[i],
-                         grid);
+                         icon::grid);
             return 2;
         }
         pngs.emplace_back(size, drawPng(size));

@@ -3,7 +3,8 @@
 # (glibc 2.31, Mesa 20.3) and Debian 13, made from Debian's archive with their
 # own Mesa and X client libraries and nothing else. In each the unpacked
 # archive's game passes the real-window checks on this machine's Xvfb (the
-# first frame pixel for pixel, the keys and the score, F12 and Ctrl+F12 files,
+# first frame pixel for pixel, the window's icon and class against the icon and
+# desktop entry shipped with it, the keys and the score, F12 and Ctrl+F12 files,
 # Escape, the close button and SIGTERM with status 0), and in Debian 13 so
 # does the .deb installed with apt. The executable needs no glibc newer than
 # 2.31. Needs root (chroot), the archive (scripts/build-linux-portable.sh),
@@ -35,11 +36,14 @@ echo "newest: GLIBC_$newest"
 
 source scripts/chroots.sh
 
-# The real-window checks with the game at PATH in the system at ROOT.
+# The real-window checks with the game at PATH in the system at ROOT, its
+# window's icon and class against the ICON and desktop ENTRY shipped with it.
 play() {
-    local root=$1 path=$2 what=$3
+    local root=$1 path=$2 icon=$3 entry=$4 what=$5
     echo "== $what"
-    QUINDLE_CHROOT_GAME="$root:$path" "$tests" --gtest_filter="$checks" --gtest_brief=1 || fail "$what"
+    QUINDLE_CHROOT_GAME="$root:$path" QUINDLE_SHIPPED_ICON="$root$icon" \
+        QUINDLE_SHIPPED_DESKTOP_ENTRY="$root$entry" \
+        "$tests" --gtest_filter="$checks" --gtest_brief=1 || fail "$what"
 }
 
 for release in bullseye trixie; do
@@ -50,13 +54,15 @@ for release in bullseye trixie; do
     rm -rf "$root/opt/$name"
     mkdir -p "$root/opt"
     tar xzf "$archive" -C "$root/opt"
-    play "$root" "/opt/$name/quindle" "the archive in $release"
+    play "$root" "/opt/$name/quindle" "/opt/$name/quindle.png" "/opt/$name/org.quindle.Quindle.desktop" \
+        "the archive in $release"
     if [ "$release" = trixie ]; then
         folder=$(mktemp -d)
         cp "$package" "$folder/"
         if chroot "$root" sh -c "apt-get update -qq && DEBIAN_FRONTEND=noninteractive \
             apt-get install -y -qq --no-install-recommends $folder/$(basename "$package")" >"$folder/apt.log" 2>&1; then
-            play "$root" /usr/games/quindle "the .deb installed with apt in $release"
+            play "$root" /usr/games/quindle /usr/share/icons/hicolor/256x256/apps/quindle.png \
+                /usr/share/applications/org.quindle.Quindle.desktop "the .deb installed with apt in $release"
             chroot "$root" sh -c "DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq quindle" >/dev/null
         else
             tail -n 20 "$folder/apt.log"

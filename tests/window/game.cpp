@@ -216,6 +216,49 @@ std::string Game::title()
     return title;
 }
 
+std::vector<Icon> Game::icons()
+{
+    const Atom netWmIcon = XInternAtom(display_, "_NET_WM_ICON", False);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char *data = nullptr;
+    std::vector<Icon> icons;
+    // Xlib hands 32-bit items over as longs.
+    if (XGetWindowProperty(display_, window_, netWmIcon, 0, 1L << 22, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 32) {
+        const long *items = reinterpret_cast<const long *>(data);
+        size_t at = 0;
+        while (at + 2 <= count) {
+            Icon icon;
+            icon.width = static_cast<int>(items[at]);
+            icon.height = static_cast<int>(items[at + 1]);
+            const size_t size = static_cast<size_t>(icon.width) * static_cast<size_t>(icon.height);
+            if (icon.width <= 0 || icon.height <= 0 || at + 2 + size > count) break;
+            for (size_t i = 0; i < size; ++i)
+                icon.pixels.push_back(static_cast<std::uint32_t>(items[at + 2 + i]));
+            icons.push_back(std::move(icon));
+            at += 2 + size;
+        }
+    }
+    if (data != nullptr) XFree(data);
+    return icons;
+}
+
+std::pair<std::string, std::string> Game::windowClass()
+{
+    std::pair<std::string, std::string> named;
+    XClassHint hint{};
+    if (XGetClassHint(display_, window_, &hint)) {
+        if (hint.res_name != nullptr) named.first = hint.res_name;
+        if (hint.res_class != nullptr) named.second = hint.res_class;
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+    }
+    return named;
+}
+
 int Game::width()
 {
     return attributesOf(display_, window_).width;

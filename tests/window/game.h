@@ -3,9 +3,11 @@
 // events, and watched through the pixels of its window.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "picture.h"
@@ -24,6 +26,13 @@ class TempDir {
 
   private:
     std::string path_;
+};
+
+// One picture of a window's icon: its pixels as 0xAARRGGBB, row by row.
+struct Icon {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
 };
 
 class Game {
@@ -60,6 +69,10 @@ class Game {
     std::string title();
     int width();
     int height();
+    // The window's icons (_NET_WM_ICON), each square or not, as ARGB pixels.
+    std::vector<Icon> icons();
+    // The window's WM_CLASS: its instance and its class.
+    std::pair<std::string, std::string> windowClass();
 
   private:
     Process process_;

@@ -5,6 +5,7 @@
 #include <X11/keysym.h>
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <utility>
@@ -498,6 +499,71 @@ TEST_F(RealWindow, ACloseRequestEndsTheGameWithStatusZero)
     EXPECT_FALSE(end.timedOut);
     EXPECT_TRUE(end.exited);
     EXPECT_EQ(end.status, 0);
+}
+
+// What a shipped game's icon and desktop entry are: this build's, unless the
+// tests are told where those of the game under test are (`variable`).
+std::string shippedFile(const char *variable, const char *built)
+{
+    const char *named = std::getenv(variable);
+    return named != nullptr ? named : built;
+}
+
+// The value of `key` in the desktop entry at `path`, empty if it has none.
+std::string desktopEntryValue(const std::string &path, const std::string &key)
+{
+    std::ifstream entry(path);
+    std::string line;
+    while (std::getline(entry, line))
+        if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+    return "";
+}
+
+// Task bars, docks and window switchers show the window with the game's icon,
+// in sizes from a task bar's to a launcher's, and group it with its launcher:
+// its class is the one its desktop entry names. Under Wine the window has the
+// icon of its window class, which Wine gives X in Windows' two sizes.
+TEST_F(RealWindow, CarriesTheGamesIconAndTheClassItsDesktopEntryNames)
+{
+    const std::string iconPath = shippedFile("QUINDLE_SHIPPED_ICON", BUILT_ICON);
+    const std::optional<Picture> shipped = readPng(iconPath);
+    ASSERT_TRUE(shipped.has_value()) << iconPath;
+    ASSERT_TRUE(shipped->width == shipped->height && shipped->width % 16 == 0) << iconPath;
+
+    const std::vector<Icon> icons = game->icons();
+    ASSERT_FALSE(icons.empty()) << "the window has no _NET_WM_ICON";
+    std::vector<int> sizes;
+    for (const Icon &icon : icons) {
+        SCOPED_TRACE(std::to_string(icon.width) + "x" + std::to_string(icon.height));
+        ASSERT_EQ(icon.width, icon.height);
+        ASSERT_EQ(icon.width % 16, 0);
+        sizes.push_back(icon.width);
+        // The icon lies on a 16x16 grid: each pixel has the colour of its
+        // grid cell in the shipped picture, fully opaque.
+        int differing = 0;
+        for (int y = 0; y < icon.height; ++y)
+            for (int x = 0; x < icon.width; ++x) {
+                const int cellX = x * 16 / icon.width, cellY = y * 16 / icon.height;
+                const Rgb expected =
+                    shipped->at(cellX * shipped->width / 16, cellY * shipped->height / 16);
+                differing += icon.pixels[static_cast<size_t>(y * icon.width + x)] !=
+                             (0xFF000000u | expected);
+            }
+        EXPECT_EQ(differing, 0) << "pixels differ from " << iconPath;
+    }
+    const auto has = [&](int size) {
+        return std::find(sizes.begin(), sizes.end(), size) != sizes.end();
+    };
+    if (windowsGame() != nullptr) {
+        EXPECT_TRUE(has(16) && has(32));
+        return;
+    }
+    EXPECT_TRUE(has(16) && has(256)) << "sizes from 16 to 256 pixels";
+
+    const std::string entry = shippedFile("QUINDLE_SHIPPED_DESKTOP_ENTRY", SOURCE_DESKTOP_ENTRY);
+    const std::string startupClass = desktopEntryValue(entry, "StartupWMClass");
+    ASSERT_NE(startupClass, "") << entry << " names no StartupWMClass";
+    EXPECT_EQ(game->windowClass().second, startupClass);
 }
 
 // The game as a package installed it: run by tests/packaging/package_test.sh
