@@ -1,7 +1,8 @@
 // Figures of the web build (a benchmark, not a test), each against its budget
 // with PASS or FAIL, in Debian's headless Chromium on this machine:
-// - what a player downloads (the page, the game and the capture worker as in
-//   the zip for web game portals), raw and compressed: at most 60 KiB with gzip;
+// - what a player downloads (the page, the game, the capture worker and the
+//   icons as in the zip for web game portals; Firefox asks for the home
+//   screen's icon too), raw and compressed: at most 60 KiB with gzip;
 // - the time from navigation to the first frame;
 // - the game's pace, from the frames it draws, over 20 s on Chromium's own
 //   60 Hz animation frames and on simulated displays from 24 to 240 Hz:
@@ -34,7 +35,8 @@ function budget(pass, text) {
 
 const budgetKiB = 60;
 const { server, url, site } = await serve();
-const files = ["index.html", "keys.js", "fit.js", "touch.js", "quindle.js", "quindle.wasm", "capture-worker.js"];
+const files = ["index.html", "keys.js", "fit.js", "touch.js", "quindle.js", "quindle.wasm", "capture-worker.js",
+  "quindle.svg", "quindle-192.png"];
 const kb = (bytes) => (bytes / 1024).toFixed(1).padStart(8);
 let raw = 0, gzip = 0, brotli = 0;
 console.log(`${"file".padEnd(18)}${"raw KiB".padStart(8)}${"gzip".padStart(8)}${"brotli".padStart(8)}`);

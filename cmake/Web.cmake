@@ -31,15 +31,22 @@ target_link_options(quindle PRIVATE
   -sMIN_WEBGL_VERSION=1
   -sMAX_WEBGL_VERSION=1)
 
-# The page and its scripts: the page's own (keys by their place, fitting the
-# field to the window, the touch buttons) minified by the same Closure
-# Compiler, the capture worker's start copied.
+# The page and its scripts: the page without its comments and indentation,
+# its own scripts (keys by their place, fitting the field to the window, the
+# touch buttons) minified by the same Closure Compiler, the capture worker's
+# start copied.
+find_program(QUINDLE_PYTHON python3 REQUIRED)
 set(_page_files index.html keys.js fit.js touch.js capture-worker.js)
-set(_page_copies "")
-foreach(file IN ITEMS index.html capture-worker.js)
-  configure_file("web/${file}" "${CMAKE_CURRENT_BINARY_DIR}/${file}" COPYONLY)
-  list(APPEND _page_copies "${CMAKE_CURRENT_BINARY_DIR}/${file}")
-endforeach()
+set(_page_copies "${CMAKE_CURRENT_BINARY_DIR}/index.html")
+add_custom_command(
+  OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/index.html"
+  COMMAND "${QUINDLE_PYTHON}" "${PROJECT_SOURCE_DIR}/packaging/web/shrink_page.py"
+          "${PROJECT_SOURCE_DIR}/web/index.html" "${CMAKE_CURRENT_BINARY_DIR}/index.html"
+  DEPENDS web/index.html packaging/web/shrink_page.py
+  COMMENT "Shrinking index.html"
+  VERBATIM)
+configure_file(web/capture-worker.js "${CMAKE_CURRENT_BINARY_DIR}/capture-worker.js" COPYONLY)
+list(APPEND _page_copies "${CMAKE_CURRENT_BINARY_DIR}/capture-worker.js")
 foreach(file IN ITEMS keys.js fit.js touch.js)
   add_custom_command(
     OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/${file}"
@@ -52,9 +59,15 @@ foreach(file IN ITEMS keys.js fit.js touch.js)
   list(APPEND _page_copies "${CMAKE_CURRENT_BINARY_DIR}/${file}")
 endforeach()
 
+# The game's icon for the tab (the SVG) and for a phone's home screen, beside
+# the page.
+include(cmake/Icon.cmake)
+set(QUINDLE_ICON_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+quindle_draw_icons(192)
+set(_page_icons "${QUINDLE_ICON_DIR}/quindle.svg" "${QUINDLE_ICON_DIR}/quindle-192.png")
+
 # The zip web game portals take: index.html at its root, all it loads beside it,
 # and a README for players and for whoever puts it online.
-find_program(QUINDLE_PYTHON python3 REQUIRED)
 configure_file(packaging/web/README.txt "${CMAKE_CURRENT_BINARY_DIR}/README.txt" @ONLY)
 set(QUINDLE_WEB_ZIP "quindle-${PROJECT_VERSION}-web.zip")
 set(_stage "${CMAKE_CURRENT_BINARY_DIR}/web-zip")
@@ -62,7 +75,8 @@ add_custom_command(
   OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/${QUINDLE_WEB_ZIP}"
   COMMAND "${CMAKE_COMMAND}" -E rm -rf "${_stage}"
   COMMAND "${CMAKE_COMMAND}" -E make_directory "${_stage}/licenses"
-  COMMAND "${CMAKE_COMMAND}" -E copy ${_page_files} quindle.js quindle.wasm README.txt "${_stage}"
+  COMMAND "${CMAKE_COMMAND}" -E copy ${_page_files} quindle.js quindle.wasm README.txt ${_page_icons}
+          "${_stage}"
   COMMAND "${CMAKE_COMMAND}" -E copy "${PROJECT_SOURCE_DIR}/packaging/copyright"
           "${_stage}/licenses/COPYRIGHT.txt"
   COMMAND "${CMAKE_COMMAND}" -E copy "${PROJECT_SOURCE_DIR}/LICENSE" "${_stage}/licenses/LICENSE.txt"
@@ -70,7 +84,7 @@ add_custom_command(
           "${_stage}/licenses/raylib-LICENSE.txt"
   COMMAND "${QUINDLE_PYTHON}" "${PROJECT_SOURCE_DIR}/packaging/make_zip.py"
           "${QUINDLE_WEB_ZIP}" "${QUINDLE_SOURCE_DATE_EPOCH}" "${_stage}"
-  DEPENDS quindle ${_page_copies} "${CMAKE_CURRENT_BINARY_DIR}/README.txt"
+  DEPENDS quindle ${_page_copies} ${_page_icons} "${CMAKE_CURRENT_BINARY_DIR}/README.txt"
           "${PROJECT_SOURCE_DIR}/packaging/make_zip.py"
           "${PROJECT_SOURCE_DIR}/packaging/copyright" "${PROJECT_SOURCE_DIR}/LICENSE"
   WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"

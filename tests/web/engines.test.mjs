@@ -11,14 +11,53 @@ import { assertFits, assertIsAWholeGif, assertPlaysFor, framesDue, framesRan, la
 import { engineNames, framesPaced, framesPass, openGame, startEngine } from "./engines.mjs";
 import { followRecording, loadGlyphs, look, pictureOf, readPicture, root, same, serve } from "./harness.mjs";
 
-let server, url;
+let server, url, requested;
 before(async () => {
-  ({ server, url } = await serve());
+  ({ server, url, requested } = await serve());
   await loadGlyphs();
 });
 after(() => server?.close());
 
 const golden = () => readPicture(join(root, "tests/window/golden/first_frame.png"));
+
+// The desktop's icon: the game's window's, the installed one.
+const desktopIcon = () => readPicture(join(root, "build/dev/icons/quindle-256.png"));
+
+// The pixels of an icon drawn at `size` (RGBA rows) that are not the colour
+// of their cell of the icon's 16x16 grid in `expected`, fully opaque.
+function differingIconPixels(rgba, size, expected) {
+  let differing = 0;
+  for (let y = 0; y < size; y++)
+    for (let x = 0; x < size; x++) {
+      const want = expected.at(Math.floor((x * 16) / size) * expected.width / 16,
+                               Math.floor((y * 16) / size) * expected.height / 16);
+      const i = (y * size + x) * 4;
+      if (!same(rgba.slice(i, i + 3), want) || rgba[i + 3] !== 255) differing++;
+    }
+  return differing;
+}
+
+// In the page: the icons it names for the tab, drawn by the engine at the
+// sizes asked for, and for a home screen, at its own size.
+async function pageIcons(sizes) {
+  const draw = async (link, size) => {
+    const image = new Image();
+    image.src = link.href;
+    await image.decode();
+    const canvas = document.createElement("canvas");
+    canvas.width = canvas.height = size;
+    const context = canvas.getContext("2d");
+    context.drawImage(image, 0, 0, size, size);
+    return Array.from(context.getImageData(0, 0, size, size).data);
+  };
+  const tab = document.querySelector('link[rel="icon"]');
+  const home = document.querySelector('link[rel="apple-touch-icon"]');
+  const icons = { tab: { href: tab.getAttribute("href"), type: tab.type, drawn: {} },
+                  home: { href: home.getAttribute("href"), drawn: {} } };
+  for (const size of sizes) icons.tab.drawn[size] = await draw(tab, size);
+  icons.home.drawn[192] = await draw(home, 192);
+  return icons;
+}
 
 function differingPixels(picture, expected) {
   let differing = 0;
@@ -107,6 +146,28 @@ for (const name of engineNames) {
       assert.match(recording.name, /^screenrec\d{3}\.gif$/);
       assertIsAWholeGif(recording.bytes);
       assertPlaysFor(recording.bytes, await lasted());
+      await page.close();
+    });
+
+    test("the tab's icon is the desktop's, asked for by the engine, and so is the home screen's", async () => {
+      const from = requested.length;
+      const page = await openGame(engine, url);
+      // The engine asks for the tab's icon by itself, as it opens the page.
+      const end = Date.now() + 15000;
+      while (!requested.slice(from).includes("/quindle.svg") && Date.now() < end)
+        await new Promise((done) => setTimeout(done, 100));
+      assert.ok(requested.slice(from).includes("/quindle.svg"), `${name} did not ask for the tab's icon`);
+      const sizes = [16, 32, 192];
+      const icons = await page.evaluate(pageIcons, sizes);
+      assert.equal(icons.tab.href, "quindle.svg");
+      assert.equal(icons.tab.type, "image/svg+xml");
+      assert.equal(icons.home.href, "quindle-192.png");
+      const expected = desktopIcon();
+      for (const [which, icon] of Object.entries(icons))
+        for (const [size, drawn] of Object.entries(icon.drawn)) {
+          const differing = differingIconPixels(drawn, Number(size), expected);
+          assert.equal(differing, 0, `${differing} pixels of the ${which} icon at ${size} px differ from the desktop's icon`);
+        }
       await page.close();
     });
 

@@ -24,7 +24,10 @@ export const colours = {
   text: [0, 0, 0],
 };
 
-const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm" };
+const types = {
+  ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
+  ".svg": "image/svg+xml", ".png": "image/png",
+};
 
 // The zip the web build makes for web game portals, unzipped into a new folder.
 async function unzipWebBuild() {
@@ -36,12 +39,14 @@ async function unzipWebBuild() {
 }
 
 // Serves the unzipped web build on 127.0.0.1, on a free port; `site` is its
-// folder, removed when the server closes.
+// folder, removed when the server closes; `requested` the paths asked for.
 export async function serve() {
   const site = await unzipWebBuild();
+  const requested = [];
   const server = createServer(async (request, response) => {
     const address = new URL(request.url, "http://127.0.0.1");
     const path = address.pathname;
+    requested.push(path);
     const file = normalize(join(site, path === "/" ? "index.html" : path));
     if (!file.startsWith(site)) {
       response.writeHead(403).end();
@@ -62,7 +67,7 @@ export async function serve() {
   });
   server.on("close", () => rmSync(site, { recursive: true, force: true }));
   await new Promise((done) => server.listen(0, "127.0.0.1", done));
-  return { server, url: `http://127.0.0.1:${server.address().port}/`, site };
+  return { server, url: `http://127.0.0.1:${server.address().port}/`, site, requested };
 }
 
 // For a test file: the web build served and Chromium started before its
