@@ -8,7 +8,14 @@ import os
 import re
 import sys
 
-PAGES = ["README.md", "tests/README.md", "bench/README.md", "docs/building.md"]
+PAGES = [
+    "README.md",
+    "tests/README.md",
+    "bench/README.md",
+    "docs/building.md",
+    "docs/playing.md",
+    "docs/known-limits.md",
+]
 
 
 def anchors(text):
