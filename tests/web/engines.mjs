@@ -23,15 +23,26 @@ export const engineNames = ["chromium", "firefox", "webkit"];
 
 const miniBrowser = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
 
-// The picture of the frame the game drew at the animation frame this runs at,
-// as a PNG data URL, with the frames drawn by then: the game draws first (it
-// asked for the animation frame earlier), and until the browser shows the
-// frame the canvas still holds it.
-const readFrame = () => new Promise((done) =>
-  requestAnimationFrame(() => done({
-    url: document.getElementById("canvas").toDataURL("image/png"),
-    frames: Module._FramesPaced(),
-  })));
+// The picture of a frame the game drew, as a PNG data URL, with the frames
+// drawn by then, read at the animation frame the game drew it at: the game
+// draws first (it asked for the animation frame earlier), and until the
+// browser shows the frame the canvas still holds it. At an animation frame
+// with no frame of the game due the canvas holds nothing, so the picture is
+// taken at the first animation frame, after one to compare with, at which the
+// game drew.
+const readFrame = () => new Promise((done) => {
+  let drawn = null;
+  const atNextAnimationFrame = () => requestAnimationFrame(() => {
+    const frames = Module._FramesPaced();
+    if (drawn !== null && frames > drawn)
+      done({ url: document.getElementById("canvas").toDataURL("image/png"), frames });
+    else {
+      drawn = frames;
+      atNextAnimationFrame();
+    }
+  });
+  atNextAnimationFrame();
+});
 
 // The names of the captures the game makes, once they are whole.
 const captureName = /^(screenshot|screenrec)\d{3}\.(png|gif)$/;

@@ -11,9 +11,9 @@ import { assertFits, assertIsAWholeGif, assertPlaysFor, framesDue, framesRan, la
 import { engineNames, framesPaced, framesPass, openGame, startEngine } from "./engines.mjs";
 import { followRecording, loadGlyphs, look, pictureOf, readPicture, root, same, serve } from "./harness.mjs";
 
-let server, url, requested;
+let server, url;
 before(async () => {
-  ({ server, url, requested } = await serve());
+  ({ server, url } = await serve());
   await loadGlyphs();
 });
 after(() => server?.close());
@@ -149,14 +149,17 @@ for (const name of engineNames) {
       await page.close();
     });
 
-    test("the tab's icon is the desktop's, asked for by the engine, and so is the home screen's", async () => {
-      const from = requested.length;
-      const page = await openGame(engine, url);
+    test("the tab's icon is the desktop's, asked for by the engine, and so is the home screen's", async (t) => {
+      // A server of its own, a site the engine has not seen: no icon of it kept
+      // from the pages opened before.
+      const own = await serve();
+      t.after(() => own.server.close());
+      const page = await openGame(engine, own.url);
       // The engine asks for the tab's icon by itself, as it opens the page.
       const end = Date.now() + 15000;
-      while (!requested.slice(from).includes("/quindle.svg") && Date.now() < end)
+      while (!own.requested.includes("/quindle.svg") && Date.now() < end)
         await new Promise((done) => setTimeout(done, 100));
-      assert.ok(requested.slice(from).includes("/quindle.svg"), `${name} did not ask for the tab's icon`);
+      assert.ok(own.requested.includes("/quindle.svg"), `${name} did not ask for the tab's icon`);
       const sizes = [16, 32, 192];
       const icons = await page.evaluate(pageIcons, sizes);
       assert.equal(icons.tab.href, "quindle.svg");
