@@ -66,7 +66,6 @@ function differingPixels(picture, expected) {
   return differing;
 }
 
-
 for (const name of engineNames) {
   describe(`Quindle in ${name}`, () => {
     let engine;

@@ -23,14 +23,10 @@ after(() => server?.close());
 // Shorter than any frame: the press and the release come in together.
 const tapMs = 3;
 
-// The corner of the square, as the game shows it. An animation frame at which
-// no frame of the game was due has nothing drawn to read: the next one has.
+// The corner of the square, as the game shows it.
 async function corner(page) {
-  for (let tries = 0; ; tries++) {
-    const { x, y } = look(await page.frame());
-    if (x !== null && y !== null) return { x, y };
-    if (tries === 100) throw new Error("the numbers shown cannot be read");
-  }
+  const { x, y } = look(await page.frame());
+  return { x, y };
 }
 
 // Taps the keys one after another, each { code, dx, dy }: its X keycode and

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 #include "x_server.h"
 
@@ -39,20 +40,27 @@ TempDir::~TempDir()
 
 namespace {
 
-long windowPid(Display *display, Window window)
+// The 32-bit items of the window's CARDINAL property `name`, at most `most`
+// of them (Xlib hands them over as longs); none if it has no such property.
+std::vector<long> cardinals(Display *display, Window window, const char *name, long most)
 {
-    const Atom netWmPid = XInternAtom(display, "_NET_WM_PID", False);
     Atom type;
     int format;
     unsigned long count, after;
     unsigned char *data = nullptr;
-    long pid = -1;
-    if (XGetWindowProperty(display, window, netWmPid, 0, 1, False, XA_CARDINAL, &type, &format,
-                           &count, &after, &data) == Success &&
-        data != nullptr && count == 1)
-        pid = *reinterpret_cast<long *>(data);
+    std::vector<long> items;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, most, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 32)
+        items.assign(reinterpret_cast<long *>(data), reinterpret_cast<long *>(data) + count);
     if (data != nullptr) XFree(data);
-    return pid;
+    return items;
+}
+
+long windowPid(Display *display, Window window)
+{
+    const std::vector<long> pid = cardinals(display, window, "_NET_WM_PID", 1);
+    return pid.size() == 1 ? pid[0] : -1;
 }
 
 XErrorHandler defaultErrorHandler = nullptr;
@@ -218,41 +226,29 @@ std::string Game::title()
 
 std::vector<Icon> Game::icons()
 {
-    const Atom netWmIcon = XInternAtom(display_, "_NET_WM_ICON", False);
-    Atom type;
-    int format;
-    unsigned long count, after;
-    unsigned char *data = nullptr;
+    const std::vector<long> items = cardinals(display_, window_, "_NET_WM_ICON", 1L << 22);
     std::vector<Icon> icons;
-    // Xlib hands 32-bit items over as longs.
-    if (XGetWindowProperty(display_, window_, netWmIcon, 0, 1L << 22, False, XA_CARDINAL, &type,
-                           &format, &count, &after, &data) == Success &&
-        data != nullptr && format == 32) {
-        const long *items = reinterpret_cast<const long *>(data);
-        size_t at = 0;
-        while (at + 2 <= count) {
-            Icon icon;
-            icon.width = static_cast<int>(items[at]);
-            icon.height = static_cast<int>(items[at + 1]);
-            const size_t size = static_cast<size_t>(icon.width) * static_cast<size_t>(icon.height);
-            if (icon.width <= 0 || icon.height <= 0 || at + 2 + size > count) break;
-            for (size_t i = 0; i < size; ++i)
-                icon.pixels.push_back(static_cast<std::uint32_t>(items[at + 2 + i]));
-            icons.push_back(std::move(icon));
-            at += 2 + size;
-        }
+    size_t at = 0;
+    while (at + 2 <= items.size()) {
+        Icon icon;
+        icon.width = static_cast<int>(items[at]);
+        icon.height = static_cast<int>(items[at + 1]);
+        const size_t size = static_cast<size_t>(icon.width) * static_cast<size_t>(icon.height);
+        if (icon.width <= 0 || icon.height <= 0 || at + 2 + size > items.size()) break;
+        for (size_t i = 0; i < size; ++i)
+            icon.pixels.push_back(static_cast<std::uint32_t>(items[at + 2 + i]));
+        icons.push_back(std::move(icon));
+        at += 2 + size;
     }
-    if (data != nullptr) XFree(data);
     return icons;
 }
 
-std::pair<std::string, std::string> Game::windowClass()
+std::string Game::windowClass()
 {
-    std::pair<std::string, std::string> named;
+    std::string named;
     XClassHint hint{};
     if (XGetClassHint(display_, window_, &hint)) {
-        if (hint.res_name != nullptr) named.first = hint.res_name;
-        if (hint.res_class != nullptr) named.second = hint.res_class;
+        if (hint.res_class != nullptr) named = hint.res_class;
         XFree(hint.res_name);
         XFree(hint.res_class);
     }

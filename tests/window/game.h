@@ -7,7 +7,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "picture.h"
@@ -71,8 +70,8 @@ class Game {
     int height();
     // The window's icons (_NET_WM_ICON), each square or not, as ARGB pixels.
     std::vector<Icon> icons();
-    // The window's WM_CLASS: its instance and its class.
-    std::pair<std::string, std::string> windowClass();
+    // The class part of the window's WM_CLASS.
+    std::string windowClass();
 
   private:
     Process process_;

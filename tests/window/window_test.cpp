@@ -501,6 +501,8 @@ TEST_F(RealWindow, ACloseRequestEndsTheGameWithStatusZero)
     EXPECT_EQ(end.status, 0);
 }
 
+namespace {
+
 // What a shipped game's icon and desktop entry are: this build's, unless the
 // tests are told where those of the game under test are (`variable`).
 std::string shippedFile(const char *variable, const char *built)
@@ -518,6 +520,8 @@ std::string desktopEntryValue(const std::string &path, const std::string &key)
         if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
     return "";
 }
+
+} // namespace
 
 // Task bars, docks and window switchers show the window with the game's icon,
 // in sizes from a task bar's to a launcher's, and group it with its launcher:
@@ -563,7 +567,7 @@ TEST_F(RealWindow, CarriesTheGamesIconAndTheClassItsDesktopEntryNames)
     const std::string entry = shippedFile("QUINDLE_SHIPPED_DESKTOP_ENTRY", SOURCE_DESKTOP_ENTRY);
     const std::string startupClass = desktopEntryValue(entry, "StartupWMClass");
     ASSERT_NE(startupClass, "") << entry << " names no StartupWMClass";
-    EXPECT_EQ(game->windowClass().second, startupClass);
+    EXPECT_EQ(game->windowClass(), startupClass);
 }
 
 // The game as a package installed it: run by tests/packaging/package_test.sh
