@@ -1,7 +1,8 @@
 # Provides the target `raylib`: raylib 5.0, linked statically.
 #
 # Always the pinned 5.0 source tree, downloaded with cargo (deps/raylib) and
-# checked against its lock file, with Quindle's own sources for raylib
+# checked against its lock file (or its .crate as a cargo elsewhere fetched it,
+# QUINDLE_RAYLIB_CRATE, checked against the lock here), with Quindle's own sources for raylib
 # (deps/raylib/additions) copied into its src/ and its files patched with
 # deps/raylib/patches, built once and kept in QUINDLE_RAYLIB_CACHE, so later
 # builds, in this or any other build folder, neither download nor rebuild it.
@@ -15,6 +16,8 @@ else()
 endif()
 set(QUINDLE_RAYLIB_CACHE "${_quindle_cache_default}" CACHE PATH
     "Where the downloaded, patched and built raylib is kept between builds")
+set(QUINDLE_RAYLIB_CRATE "" CACHE FILEPATH
+    "raylib-sys-5.0.2.crate as cargo fetched it elsewhere, to build from without a cargo here")
 
 set(_raylib_dir "${PROJECT_SOURCE_DIR}/deps/raylib")
 file(GLOB QUINDLE_RAYLIB_PATCHES "${_raylib_dir}/patches/*.patch")
@@ -90,40 +93,62 @@ function(_quindle_new_enough_cargo valid cargo)
   endif()
 endfunction()
 
-# The cargo to download with: the first one new enough on the PATH or else in
-# ~/.cargo/bin, looked for anew at every configure, so that one installed
-# since a failure is the one used.
+# The cargo to download with: the first one new enough on the PATH, or else in
+# ~/.cargo/bin (where rustup puts it), and nowhere else, so that the PATH
+# decides as it does for the set-up scripts; looked for anew at every
+# configure, so that one installed since a failure is the one used.
 function(_quindle_find_cargo out)
   string(CONCAT advice "cargo ${_quindle_cargo_least} or newer downloads raylib's pinned "
          "source: scripts/install-deps.sh installs it on Debian (Debian 12: cargo-web, Debian "
          "13: cargo), and anywhere Rust from rustup will do.")
-  find_program(cargo NAMES cargo PATHS "$ENV{HOME}/.cargo/bin"
-               VALIDATOR _quindle_new_enough_cargo NO_CACHE)
+  set(places PATHS ENV PATH "$ENV{HOME}/.cargo/bin" NO_DEFAULT_PATH NO_CACHE)
+  find_program(cargo NAMES cargo ${places} VALIDATOR _quindle_new_enough_cargo)
   if(NOT cargo)
-    find_program(found NAMES cargo PATHS "$ENV{HOME}/.cargo/bin" NO_CACHE)
+    find_program(found NAMES cargo ${places})
     if(found)
       _quindle_cargo_version("${found}" version)
       message(FATAL_ERROR "raylib: the cargo found, ${found}, is version ${version}, older "
                           "than ${_quindle_cargo_least}. ${advice}")
     endif()
-    message(FATAL_ERROR "raylib: no cargo found. ${advice}")
+    message(FATAL_ERROR "raylib: no cargo on the PATH or in $ENV{HOME}/.cargo/bin. ${advice}")
   endif()
   set(${out} "${cargo}" PARENT_SCOPE)
 endfunction()
 
-# Downloads the pinned tree into `work`/src, checks it is raylib 5.0, copies
-# `additions` into its src/ and applies `patches` to it.
-function(_quindle_raylib_source work patches additions)
+# The folder of the raylib-sys 5.0.2 crate's files: unpacked from
+# QUINDLE_RAYLIB_CRATE, a .crate file fetched elsewhere, once its SHA-256 is the
+# one Cargo.lock pins (a build system without a cargo of its own), or else
+# downloaded with cargo, which checks it against the lock itself.
+function(_quindle_raylib_crate work out)
+  set(manifest "${_raylib_dir}/Cargo.toml")
+  if(QUINDLE_RAYLIB_CRATE)
+    file(READ "${_raylib_dir}/Cargo.lock" lock)
+    string(REGEX MATCH "name = \"raylib-sys\"\nversion = \"5\\.0\\.2\"\n[^[]*checksum = \"([0-9a-f]+)\""
+           ignored "${lock}")
+    set(pinned "${CMAKE_MATCH_1}")
+    if(NOT EXISTS "${QUINDLE_RAYLIB_CRATE}")
+      message(FATAL_ERROR "raylib: QUINDLE_RAYLIB_CRATE names ${QUINDLE_RAYLIB_CRATE}, which is not there")
+    endif()
+    file(SHA256 "${QUINDLE_RAYLIB_CRATE}" hash)
+    if(pinned STREQUAL "" OR NOT hash STREQUAL pinned)
+      message(FATAL_ERROR "raylib: ${QUINDLE_RAYLIB_CRATE} has the SHA-256 ${hash}, not the "
+                          "${pinned} that deps/raylib/Cargo.lock pins for raylib-sys 5.0.2")
+    endif()
+    message(STATUS "raylib: unpacking its pinned source from ${QUINDLE_RAYLIB_CRATE}")
+    file(ARCHIVE_EXTRACT INPUT "${QUINDLE_RAYLIB_CRATE}" DESTINATION "${work}/crate")
+    set(${out} "${work}/crate/raylib-sys-5.0.2" PARENT_SCOPE)
+    return()
+  endif()
+
   _quindle_find_cargo(cargo)
   _quindle_cargo_version("${cargo}" version)
   message(STATUS "raylib: downloading its pinned source, raylib-sys 5.0.2 (2.4 MB), with "
                  "cargo ${version}, ${cargo}")
-  set(manifest "${_raylib_dir}/Cargo.toml")
   execute_process(COMMAND "${cargo}" fetch --locked --manifest-path "${manifest}"
-                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "raylib: downloading with cargo ${version} (${cargo}) failed (${result}):\n"
-                        "${out}\ncargo reaches the crates' registry over HTTPS: it needs the "
+                        "${output}\ncargo reaches the crates' registry over HTTPS: it needs the "
                         "network and the system's certificate authorities (Debian: ca-certificates).")
   endif()
   execute_process(
@@ -144,9 +169,16 @@ function(_quindle_raylib_source work patches additions)
       get_filename_component(crate "${crate}" DIRECTORY)
     endif()
   endforeach()
+  set(${out} "${crate}" PARENT_SCOPE)
+endfunction()
+
+# Downloads the pinned tree into `work`/src, checks it is raylib 5.0, copies
+# `additions` into its src/ and applies `patches` to it.
+function(_quindle_raylib_source work patches additions)
+  _quindle_raylib_crate("${work}" crate)
   set(header "${crate}/raylib/src/raylib.h")
   if(crate STREQUAL "" OR NOT EXISTS "${header}")
-    message(FATAL_ERROR "raylib: cargo did not deliver raylib-sys 5.0.2 with its raylib/ folder")
+    message(FATAL_ERROR "raylib: the raylib-sys 5.0.2 crate came without its raylib/ folder")
   endif()
   file(STRINGS "${header}" version_line REGEX "^#define RAYLIB_VERSION +\"5\\.0\"")
   if(NOT version_line)
@@ -200,8 +232,8 @@ function(quindle_add_raylib target patches additions)
       file(REMOVE_RECURSE "${work}")
       file(MAKE_DIRECTORY "${work}")
       _quindle_raylib_source("${work}" "${patches}" "${additions}")
-      message(STATUS "raylib: building raylib 5.0, once: about a minute")
       message(STATUS "raylib: later builds take it from ${prefix}")
+      message(STATUS "raylib: building raylib 5.0, once: about a minute")
       _quindle_run("configuring raylib" "${work}/configure.log"
                    "${CMAKE_COMMAND}" -S "${work}/src" -B "${work}/build" -G "${CMAKE_GENERATOR}"
                    ${_raylib_options} "-DCMAKE_INSTALL_PREFIX=${work}/install")

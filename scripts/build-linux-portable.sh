@@ -31,12 +31,30 @@ if [ ! -e "$root/opt/cmake/$cmake_version.made" ]; then
     touch "$root/opt/cmake/$cmake_version.made"
 fi
 
-# raylib's pinned source, fetched here and read there offline.
-cargo=$(command -v cargo || echo "$HOME/.cargo/bin/cargo")
+# raylib's pinned source, fetched here with this machine's cargo (Debian 11
+# has none new enough, and a newer Debian's cannot run there): its .crate goes
+# in, and the build there checks it against Cargo.lock and unpacks it.
+source scripts/cargo.sh
+cargo=$(usableCargo)
+if [ -z "$cargo" ]; then
+    found=$(tooOldCargo)
+    echo "build-linux-portable.sh: raylib's pinned source is fetched with $cargoAdvice," \
+        "on the PATH or in ~/.cargo/bin${found:+; found $found}. scripts/install-deps.sh installs it." >&2
+    exit 1
+fi
 "$cargo" fetch --locked --manifest-path deps/raylib/Cargo.toml
-
-mountInto "$root" /root/.cargo "$HOME/.cargo"
-[ ! -d "$HOME/.rustup" ] || mountInto "$root" /root/.rustup "$HOME/.rustup"
+crate=$("$cargo" metadata --locked --offline --format-version 1 --manifest-path deps/raylib/Cargo.toml |
+    python3 -c 'import json, sys
+for package in json.load(sys.stdin)["packages"]:
+    if (package["name"], package["version"]) == ("raylib-sys", "5.0.2"):
+        # .../registry/src/INDEX/raylib-sys-5.0.2/Cargo.toml: the .crate is .../registry/cache/INDEX/raylib-sys-5.0.2.crate
+        folder = package["manifest_path"].rsplit("/", 1)[0]
+        print(folder.replace("/registry/src/", "/registry/cache/") + ".crate")')
+if [ ! -f "$crate" ]; then
+    echo "build-linux-portable.sh: $cargo fetched raylib-sys 5.0.2, but its .crate is not at ${crate:-(no path)}" >&2
+    exit 1
+fi
+cp "$crate" "$root/raylib-sys-5.0.2.crate"
 mountInto "$root" /proc
 
 # The commit's files at a fixed path, so that no path of this machine's reaches the game.
@@ -45,15 +63,18 @@ mkdir -p "$root/src"
 git archive HEAD | tar -x -C "$root/src"
 
 echo "== building in Debian 11"
-chroot "$root" env -i HOME=/root CARGO_NET_OFFLINE=true \
-    PATH=/opt/cmake/cmake/data/bin:/root/.cargo/bin:/usr/bin:/bin \
-    SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-}" sh -ec '
+inDebian11() {
+    chroot "$root" env -i HOME=/root PATH=/opt/cmake/cmake/data/bin:/usr/bin:/bin \
+        SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-}" sh -ec "$1"
+}
+runStep "configuring in Debian 11" build/logs/configure-debian11.log '^-- raylib: (unpacking|building)' \
+    inDebian11 '
     cmake -S /src -B /build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-        -DQUINDLE_RAYLIB_CACHE=/raylib-cache -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
+        -DQUINDLE_RAYLIB_CACHE=/raylib-cache -DQUINDLE_RAYLIB_CRATE=/raylib-sys-5.0.2.crate \
+        -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
         "-DCMAKE_CXX_FLAGS=-D_FORTIFY_SOURCE=2 -fstack-protector-strong -fstack-clash-protection -fcf-protection" \
-        "-DCMAKE_EXE_LINKER_FLAGS=-Wl,-z,relro -Wl,-z,now" >/dev/null
-    cmake --build /build
-    strip --strip-all /build/quindle'
+        "-DCMAKE_EXE_LINKER_FLAGS=-Wl,-z,relro -Wl,-z,now"'
+inDebian11 'cmake --build /build && strip --strip-all /build/quindle'
 
 # The folder players unpack: the game, its README, the menu entry and icon,
 # and the licences of the game and of what is built into it.

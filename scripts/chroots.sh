@@ -1,13 +1,31 @@
 # Sourced by the scripts that make and enter Debian chroots: the Debian archive
 # as this machine's apt reaches it, and mounts into a chroot that are undone
 # when the script exits.
+source "$(dirname "${BASH_SOURCE[0]}")/progress.sh"
 
-# The Debian archive in apt's sources (deb822 or one-line), or nothing.
+# The Debian archive in apt's sources (deb822 or one-line), or nothing; with
+# -security, the archive of its security updates (where apt's sources name
+# none, the main archive's address with -security, as Debian's own mirrors have it).
 debianArchive() {
-    local archive
-    archive=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null | sed -n 's/^URIs: *\([^ ]*\/debian\)$/\1/p' | head -n1)
-    [ -n "$archive" ] || archive=$(sed -n 's/^deb \(\[[^]]*\] \)\?\([^ ]*\/debian\) .*/\2/p' /etc/apt/sources.list 2>/dev/null | head -n1)
+    local archive suffix=${1:-}
+    archive=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null | sed -n "s/^URIs: *\([^ ]*\/debian$suffix\)\/\?$/\1/p" | head -n1)
+    [ -n "$archive" ] || archive=$(sed -n "s/^deb \(\[[^]]*\] \)\?\([^ ]*\/debian$suffix\)\/\? .*/\2/p" /etc/apt/sources.list 2>/dev/null | head -n1)
+    if [ -z "$archive" ] && [ "$suffix" = -security ]; then
+        archive=$(debianArchive)
+        archive=${archive:+$archive-security}
+    fi
     echo "$archive"
+}
+
+# withUpdates ROOT RELEASE: the system at ROOT takes its packages from the
+# release with its updates and its security updates, as Debian's installer
+# sets a system up.
+withUpdates() {
+    local archive security
+    archive=$(debianArchive)
+    security=$(debianArchive -security)
+    printf 'deb %s %s main\ndeb %s %s-updates main\ndeb %s %s-security main\n' \
+        "$archive" "$2" "$archive" "$2" "$security" "$2" >"$1/etc/apt/sources.list"
 }
 
 mounts=()
@@ -25,14 +43,17 @@ mountInto() {
     mounts+=("$1$2")
 }
 
-# minimalSystem RELEASE PACKAGES: the folder of a minimal system of Debian's
-# RELEASE (debootstrap's minbase) with PACKAGES (comma-separated) added, made
-# once and kept in the cache folder beside raylib's. What is changed in it
-# stays; an overlay of it (mountOverlay) keeps it as it was made.
+# minimalSystem RELEASE PACKAGES [updates]: the folder of a minimal system of
+# Debian's RELEASE (debootstrap's minbase) with PACKAGES (comma-separated)
+# added, made once and kept in the cache folder beside raylib's; with
+# "updates", its apt takes the release's updates and security updates too
+# (withUpdates). What is changed in it stays; an overlay of it (mountOverlay)
+# keeps it as it was made. What it says while it makes one goes to standard
+# error; the folder, to standard output.
 minimalSystem() {
-    local release=$1 packages=$2 cache root archive
+    local release=$1 packages=$2 updates=${3:-} cache root archive
     cache=${XDG_CACHE_HOME:-$HOME/.cache}/quindle
-    root=$cache/$release-minbase-$(echo "$packages" | sha256sum | cut -c1-12)
+    root=$cache/$release-minbase-$(echo "$packages $updates" | sha256sum | cut -c1-12)
     if [ ! -e "$root/.made" ]; then
         archive=$(debianArchive)
         if [ -z "$archive" ]; then
@@ -41,11 +62,10 @@ minimalSystem() {
         fi
         rm -rf "$root"
         mkdir -p "$cache"
-        debootstrap --variant=minbase --include="$packages" "$release" "$root" "$archive" \
-            >"$root.log" 2>&1 || {
-            tail -n 20 "$root.log" >&2
-            return 1
-        }
+        echo "  making a minimal Debian $release system with debootstrap, once (about two minutes)" >&2
+        tellLastLine=yes runStep "debootstrap" "$root.log" '' \
+            debootstrap --variant=minbase --include="$packages" "$release" "$root" "$archive" >&2 || return 1
+        [ -z "$updates" ] || withUpdates "$root" "$release"
         touch "$root/.made"
     fi
     echo "$root"

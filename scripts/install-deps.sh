@@ -19,7 +19,11 @@
 set -euo pipefail
 scripts=$(cd "$(dirname "$0")" && pwd)
 source "$scripts/progress.sh"
+source "$scripts/cargo.sh"
 logs=$scripts/../build/logs
+# Each set of options keeps its own logs: build/logs/apt-install-web-test.log.
+logName=$(printf '%s' "$*" | sed 's/--//g; s/ /-/g')
+logName=${logName:+-$logName}
 
 # What the game's own build needs: how to tell it is there ("tool NAME [VERSION]"
 # or "header PATH"), what it is, and the Debian package that brings it.
@@ -38,9 +42,6 @@ needs=(
     "header GL/gl.h|the OpenGL headers|libgl-dev"
     "header zlib.h|the zlib headers|zlib1g-dev"
 )
-# cargo downloads raylib's pinned source; it must be one that reads the crates'
-# index as it is served now.
-cargoAtLeast=$(sed -n 's/^rust-version = "\(.*\)"/\1/p' "$scripts/../deps/raylib/Cargo.toml")
 
 # The cross-compilers for Windows, with POSIX threads.
 mingw=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-common)
@@ -63,39 +64,6 @@ for need in "$@"; do
         ;;
     esac
 done
-
-# versionAtLeast VERSION LEAST
-versionAtLeast() {
-    [ "$(printf '%s\n%s\n' "$2" "$1" | sort -V | head -n1)" = "$2" ]
-}
-
-# The version a tool says it is ("cargo 1.85.0 (...)", "cmake version 3.25.1").
-versionOf() {
-    "$1" --version 2>/dev/null | head -n1 | grep -oE '[0-9]+\.[0-9]+(\.[0-9]+)?' | head -n1
-}
-
-# The first cargo new enough, on the PATH or where rustup puts it; nothing if none.
-usableCargo() {
-    local cargo version
-    for cargo in "$(command -v cargo || true)" "$HOME/.cargo/bin/cargo"; do
-        [ -n "$cargo" ] && [ -x "$cargo" ] || continue
-        version=$(versionOf "$cargo")
-        if [ -n "$version" ] && versionAtLeast "$version" "$cargoAtLeast"; then
-            echo "$cargo"
-            return
-        fi
-    done
-}
-
-# What a cargo that will not do is, for the messages: "cargo 1.65.0 at /usr/bin/cargo".
-tooOldCargo() {
-    local cargo
-    cargo=$(command -v cargo || true)
-    [ -n "$cargo" ] || cargo=$HOME/.cargo/bin/cargo
-    if [ -x "$cargo" ]; then echo "cargo $(versionOf "$cargo") at $cargo"; fi
-}
-
-cargoAdvice="cargo $cargoAtLeast or newer (Debian 12: the package cargo-web; Debian 13: cargo; anywhere: Rust from rustup)"
 
 if ! command -v apt-get >/dev/null || ! command -v dpkg-query >/dev/null; then
     # No apt: look for the things themselves.
@@ -180,7 +148,7 @@ fi
 apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get)
 
 echo "== Installing with apt from Debian's packages (apt's own output goes to build/logs/)"
-runStep "apt: reading the package lists" "$logs/apt-update.log" '' "${apt[@]}" update
+runStep "apt: reading the package lists" "$logs/apt-update$logName.log" '' "${apt[@]}" update
 
 if [ -n "$needCargo" ]; then
     found=$(tooOldCargo)
@@ -202,14 +170,15 @@ fi
 # apt's status lines, which say how far it is, go to a file of their own.
 aptInstall() {
     "${apt[@]}" install -y --no-install-recommends -o APT::Status-Fd=3 -o Dpkg::Use-Pty=0 "$@" \
-        3>"$logs/apt-install.log.status"
+        3>"$logs/apt-install$logName.log.status"
 }
 echo "  apt: installing ${missing[*]}, and what they need"
 started=$SECONDS
-runStep "apt: installing" "$logs/apt-install.log" '' aptInstall "${missing[@]}"
-count=$(sed -n 's/^.* \([0-9]*\) newly installed.*$/\1/p' "$logs/apt-install.log")
-download=$(sed -n 's/^Need to get \([^ ]* [^ ]*\).*/\1/p' "$logs/apt-install.log")
-disk=$(sed -n 's/^After this operation, \([^ ]* [^ ]*\) of additional.*/\1/p' "$logs/apt-install.log")
+installLog=$logs/apt-install$logName.log
+runStep "apt: installing" "$installLog" '' aptInstall "${missing[@]}"
+count=$(sed -n 's/^.* \([0-9]*\) newly installed.*$/\1/p' "$installLog")
+download=$(sed -n 's/^Need to get \([^ ]* [^ ]*\).*/\1/p' "$installLog")
+disk=$(sed -n 's/^After this operation, \([^ ]* [^ ]*\) of additional.*/\1/p' "$installLog")
 echo "  apt: installed ${count:-the} packages in $((SECONDS - started)) s${download:+ ($download downloaded${disk:+, $disk on disk})}"
 
 if [ -n "$needCargo" ] && [ -z "$(usableCargo)" ]; then

@@ -11,7 +11,9 @@ quietAtMost=5
 # line passed on, with the time so far; where apt writes its status lines to
 # LOG.status (-o APT::Status-Fd=3 3>LOG.status), it also says how far apt is.
 # On failure it shows the end of LOG and names it, and returns the command's
-# status.
+# status. With tellLastLine set (tellLastLine=yes runStep ...), the line that
+# says what is going on is LOG's last line instead, for a command whose every
+# line is too many to pass on but each says where it is.
 runStep() {
     local what=$1 log=$2 show=$3
     shift 3
@@ -32,6 +34,7 @@ runStep() {
         fi
         seen=$total
         if [ -n "$running" ] && ((SECONDS - said >= quietAtMost)); then
+            [ -z "${tellLastLine:-}" ] || [ "$total" -eq 0 ] || what=$(tail -n1 "$log")
             echo "  ... $what$(aptProgress "$log.status") ($((SECONDS - start)) s)"
             said=$SECONDS
         fi
@@ -50,4 +53,15 @@ aptProgress() {
     [ -e "$1" ] || return 0
     grep -E '^(dl|pm)status:' "$1" | tail -n1 |
         awk -F: '{ printf ": %d%%, %s", $3, tolower(substr($4, 1, 1)) substr($4, 2) }'
+}
+
+# configure PRESET [OPTION...]: cmake --preset PRESET, its output in
+# build/logs/configure-PRESET.log, passing on what it says of raylib (the
+# first configure of each kind of build downloads and builds it, about a
+# minute, and says so).
+configure() {
+    local preset=$1
+    shift
+    runStep "configuring $preset" "build/logs/configure-$preset.log" '^-- raylib: (downloading|unpacking|building)' \
+        cmake --preset "$preset" "$@"
 }

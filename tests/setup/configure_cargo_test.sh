@@ -4,7 +4,10 @@
 # message naming it, its version and what to install; replaced in the same
 # build folder by a newer one, that one is used (the cargo is looked for at
 # every configure, not kept from the last), and its failing download is named
-# with its version.
+# with its version. The configure looks on the PATH and in ~/.cargo/bin only,
+# both set here, so a cargo of the machine's own (/usr/bin/cargo) plays no
+# part. A .crate handed over instead of a cargo (QUINDLE_RAYLIB_CRATE) that is
+# not the one Cargo.lock pins is refused.
 set -euo pipefail
 source="$(cd "$(dirname "$0")/../.." && pwd)"
 source "$source/tests/checks.sh"
@@ -27,7 +30,7 @@ cargoSaying() {
 failsSaying() {
     local out
     if out=$(env HOME="$work/home" XDG_CACHE_HOME="$work/cache" PATH="$work/bin" \
-        cmake -S "$source" -B "$work/build" -G Ninja -DBUILD_TESTING=OFF 2>&1); then
+        cmake -S "$source" -B "$work/build" -G Ninja -DBUILD_TESTING=OFF "${@:2}" 2>&1); then
         echo "configuring succeeded"
         return 1
     fi
@@ -42,4 +45,9 @@ check "a cargo older than 1.70 is named, with what to install" failsSaying \
 cargoSaying 1.85.0
 check "a newer cargo put in its place is the one used next" failsSaying \
     "raylib: downloading with cargo 1.85.0 ($work/bin/cargo) failed (101): no network here"
+
+printf 'not raylib\n' >"$work/other.crate"
+check "a .crate that is not the one pinned is refused, with both hashes" failsSaying \
+    "raylib: $work/other.crate has the SHA-256 $(sha256sum "$work/other.crate" | cut -c1-64), not the db5c6001cfaeec17210713227d11f3b1ba4b723bb12cff47d1b93c4060e10ad0 that deps/raylib/Cargo.lock pins for raylib-sys 5.0.2" \
+    -DQUINDLE_RAYLIB_CRATE="$work/other.crate"
 summary "configuring with a cargo"
