@@ -6,8 +6,10 @@
 #include <X11/keysym.h>
 #include <csignal>
 #include <filesystem>
-#include <grp.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include "captures.h"
 #include "game.h"
 #include "gif.h"
+#include "process.h"
 
 namespace {
 
@@ -188,11 +191,22 @@ void PrintTo(const WriteFailure &failure, std::ostream *os)
 
 class CaptureThatCannotBeWritten : public testing::TestWithParam<WriteFailure> {};
 
-// Root may write anywhere: the game then runs as the unprivileged "nobody".
-void withoutPrivileges()
+// Root may write anywhere: the game then runs without root's power to pass
+// over file modes (CAP_DAC_OVERRIDE, taken out of the sets it could come back
+// from at exec), as root still, so that it can reach its executable wherever
+// the build is.
+void withoutPowerOverFileModes()
 {
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
-        _exit(125);
+    if (geteuid() != 0) return;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct sets[2]{};
+    if (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0)
+        failInChild("dropping CAP_DAC_OVERRIDE from the bounding set", QUINDLE_EXE, 125);
+    if (syscall(SYS_capget, &header, sets) != 0)
+        failInChild("reading its capabilities", QUINDLE_EXE, 125);
+    sets[0].inheritable &= ~(1u << CAP_DAC_OVERRIDE);
+    if (syscall(SYS_capset, &header, sets) != 0)
+        failInChild("dropping CAP_DAC_OVERRIDE from the inheritable set", QUINDLE_EXE, 125);
 }
 
 } // namespace
@@ -235,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      std::filesystem::permissions(dir,
                                                                   std::filesystem::perms(0555));
                                  },
-                                 withoutPrivileges, "Permission denied"},
+                                 withoutPowerOverFileModes, "Permission denied"},
                     WriteFailure{"write_fails_part_way", [](const std::string &) {},
                                  [] {
                                      std::signal(SIGXFSZ, SIG_IGN);

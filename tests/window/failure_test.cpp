@@ -1,9 +1,14 @@
-// The real game, with the real raylib, where no window can be opened.
+// The real game, with the real raylib, where no window can be opened; and a
+// game that cannot start at all, whose test says why.
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include "game.h"
 #include "process.h"
 #include "x_server.h"
 
@@ -58,4 +63,41 @@ TEST(WindowFailure, NothingListensOnTheUnreachableDisplay)
 {
     struct stat info;
     EXPECT_NE(stat("/tmp/.X11-unix/X987", &info), 0);
+}
+
+// A game that cannot even start shows no window, and the test that waited for
+// one says why: what failed, and the system's reason.
+TEST(GameThatCannotStart, TheTestSaysWhy)
+{
+    TempDir dir;
+    const std::string notExecutable = dir.path() + "/quindle";
+    std::ofstream(notExecutable) << "#!/bin/sh\n";
+    std::filesystem::permissions(notExecutable, std::filesystem::perms(0644));
+    const struct {
+        std::string executable, workdir, says;
+        int status;
+    } cases[] = {
+        {dir.path() + "/missing", dir.path(),
+         "cannot start " + dir.path() + "/missing: execv: No such file or directory", 127},
+        {notExecutable, dir.path(), "cannot start " + notExecutable + ": execv: Permission denied",
+         127},
+        {QUINDLE_EXE, dir.path() + "/gone",
+         std::string("cannot start ") + QUINDLE_EXE + ": changing to the folder " + dir.path() +
+             "/gone: No such file or directory",
+         126},
+    };
+    for (const auto &c : cases) {
+        try {
+            Game game(c.workdir, c.executable);
+            ADD_FAILURE() << c.executable << " showed a window";
+        } catch (const std::runtime_error &error) {
+            const std::string message = error.what();
+            EXPECT_EQ(message.rfind("quindle showed no window: it exited with status " +
+                                        std::to_string(c.status) + "\n",
+                                    0),
+                      0u)
+                << message;
+            EXPECT_NE(message.find(c.says), std::string::npos) << message;
+        }
+    }
 }

@@ -155,7 +155,7 @@ Game::Game(const std::string &workdir, const std::string &executable,
     const double deadline = now() + startSeconds;
     while (window_ == 0) {
         if (now() > deadline || !process_.running())
-            throw std::runtime_error("quindle showed no window:\n" + process_.finish(1).out);
+            throw std::runtime_error("quindle showed no window: " + howItEnded(process_.finish(1)));
         sleepFor(0.02);
         window_ = findWindowOf(display_, process_.pid());
     }

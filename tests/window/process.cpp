@@ -1,7 +1,10 @@
 #include "process.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <signal.h>
 #include <sys/wait.h>
 #include <thread>
@@ -22,11 +25,34 @@ std::string readAll(std::FILE *file)
 
 } // namespace
 
+void failInChild(const char *what, const char *path, int status)
+{
+    // In the new process of a forked test, so without allocating.
+    char message[512];
+    const int length = std::snprintf(message, sizeof message, "cannot start %s: %s: %s\n", path,
+                                     what, std::strerror(errno));
+    if (length > 0)
+        (void)!write(STDERR_FILENO, message,
+                     std::min(static_cast<size_t>(length), sizeof message - 1));
+    _exit(status);
+}
+
+std::string howItEnded(const Finished &finished)
+{
+    std::string how = finished.timedOut ? "it was still running at its deadline, and was killed"
+                      : finished.exited ? "it exited with status " + std::to_string(finished.status)
+                                        : "it ended by signal " + std::to_string(finished.signal);
+    if (!finished.out.empty()) how += "\nits standard output:\n" + finished.out;
+    if (!finished.err.empty()) how += "\nits standard error:\n" + finished.err;
+    return how;
+}
+
 Process::Process(const std::string &path, const std::vector<std::string> &args,
                  const std::vector<std::string> &environment, const std::string &workdir,
                  const std::function<void()> &inChild)
     : out_(std::tmpfile()), err_(std::tmpfile())
 {
+    const std::string intoWorkdir = "changing to the folder " + workdir;
     std::fflush(nullptr);
     pid_ = fork();
     if (pid_ != 0) return;
@@ -41,14 +67,15 @@ Process::Process(const std::string &path, const std::vector<std::string> &args,
             setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
     }
     if (inChild) inChild();
-    if (!workdir.empty() && chdir(workdir.c_str()) != 0) _exit(126);
+    if (!workdir.empty() && chdir(workdir.c_str()) != 0)
+        failInChild(intoWorkdir.c_str(), path.c_str(), 126);
     std::vector<char *> argv;
     argv.push_back(const_cast<char *>(path.c_str()));
     for (const std::string &arg : args)
         argv.push_back(const_cast<char *>(arg.c_str()));
     argv.push_back(nullptr);
     execv(path.c_str(), argv.data());
-    _exit(127);
+    failInChild("execv", path.c_str(), 127);
 }
 
 Process::~Process()

@@ -43,5 +43,13 @@ class Process {
     std::FILE *err_ = nullptr;
 };
 
+// In the new process, before its program starts: says on its standard error
+// that `path` cannot start, at `what`, with errno's reason, and ends it with
+// `status`.
+[[noreturn]] void failInChild(const char *what, const char *path, int status);
+
+// How a program ended, with what it printed, for a test's message.
+std::string howItEnded(const Finished &finished);
+
 Finished runProgram(const std::string &path, const std::vector<std::string> &environment,
                     double seconds);
