@@ -3,11 +3,9 @@
 # from Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/web-tests.sh
 
 scripts/install-deps.sh --web-test
-(cd web && npm ci --no-audit --no-fund)
-cmake --preset web >/dev/null
-cmake --build --preset web
-(cd tests/web && npm ci --no-audit --no-fund)
+prepareWebTests
 node scripts/web-screenshot.mjs
 ls -l docs/quindle-web.png docs/quindle-phone.png

@@ -9,6 +9,7 @@
 #   scripts/stress-tests.sh [N]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/web-tests.sh
 
 runs=${1:-5}
 if ! [[ "$runs" =~ ^[1-9][0-9]*$ ]]; then
@@ -19,13 +20,10 @@ fi
 echo "== building what the suites play"
 scripts/install-deps.sh --test --windows --web-test
 for preset in dev tsan; do
-    cmake --preset "$preset" >/dev/null
+    configure "$preset"
     cmake --build --preset "$preset"
 done
-(cd web && npm ci --no-audit --no-fund)
-cmake --preset web >/dev/null
-cmake --build --preset web
-(cd tests/web && npm ci --no-audit --no-fund)
+prepareWebTests
 
 # Each suite prints its failed tests in its own way; these read them back.
 window() { ctest --test-dir build/dev -L window --output-on-failure; }
@@ -39,7 +37,7 @@ windowsFailures() {
     tests=$(sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_./]*\).*/\1/p' "$1" | sort -u)
     if [ -n "$tests" ]; then echo "$tests"; else sed -n 's/^FAILED: //p' "$1"; fi
 }
-web() { node --test --test-reporter=tap tests/web/; }
+web() { node --test --test-reporter=tap tests/web/*.test.mjs; }
 # A TAP "not ok" whose failure is its own, not that of a test inside it.
 webFailures() {
     awk '/^ *not ok [0-9]+ - / { sub(/^ *not ok [0-9]+ - /, ""); name = $0; next }

@@ -137,7 +137,13 @@ async function startFirefox(folder, display, realKeys) {
   return {
     async open(url, viewport) {
       const page = await browser.newPage();
-      await page.setViewport(viewport);
+      // WebDriver BiDi's own command for the size, which every Firefox ESR
+      // with BiDi has: puppeteer's setViewport also sends
+      // emulation.setScreenOrientationOverride, which Firefox ESR 140 lacks.
+      await page.mainFrame().browsingContext.setViewport({
+        viewport: viewport ? { width: viewport.width, height: viewport.height } : null,
+        devicePixelRatio: null,
+      });
       await page.goto(url);
       return pageOf(page);
     },
