@@ -2,7 +2,7 @@
 # in a log file, and the terminal hears from it every few seconds all the same.
 
 # How long a step may go without a word, in seconds.
-quietAtMost=5
+quietAtMost=${quietAtMost:-5}
 
 # runStep WHAT LOG SHOW COMMAND...: runs COMMAND with its output in LOG (new
 # each time). Lines of LOG that match the extended regular expression SHOW

@@ -14,6 +14,7 @@
 # difference, and it fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/progress.sh
 
 verify=false
 case "$*" in
@@ -46,7 +47,7 @@ for preset in package windows web; do
     echo "== $preset"
     options=()
     [ "$preset" != package ] || options=("-DQUINDLE_WEBSITE=${QUINDLE_WEBSITE:-}")
-    cmake --preset "$preset" "${options[@]}" >/dev/null
+    configure "$preset" "${options[@]}"
     cmake --build --preset "$preset"
 done
 rm -f build/package/quindle_*.deb
@@ -70,10 +71,10 @@ trap 'rm -rf "$work"' EXIT
 commit=$(git rev-parse HEAD)
 git clone --quiet --no-local "$PWD" "$work/quindle"
 git -C "$work/quindle" checkout --quiet --detach "$commit"
-echo "== building $commit again in $work/quindle, raylib cache $work/cache"
+echo "== building $commit again in $work/quindle, raylib cache $work/cache (its steps as they come)"
 rebuilt=$SECONDS
-XDG_CACHE_HOME="$work/cache" "$work/quindle/scripts/release.sh" >"$work/build.log" 2>&1 || {
-    tail -n 40 "$work/build.log"
+XDG_CACHE_HOME="$work/cache" runStep "the second build" "$work/build.log" '^(== |  [^[ ])' \
+    "$work/quindle/scripts/release.sh" || {
     echo "release.sh --verify: the second build failed" >&2
     exit 1
 }

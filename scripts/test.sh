@@ -8,12 +8,16 @@
 # clone elsewhere (scripts/release.sh --verify).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# A long step says how far it is every 10 s (the scripts it runs, too).
+export quietAtMost=10
+source scripts/progress.sh
+source scripts/web-tests.sh
 
 scripts/install-deps.sh --test
 
 for preset in dev sanitize tsan; do
     echo "== $preset"
-    cmake --preset "$preset" >/dev/null
+    configure "$preset"
     cmake --build --preset "$preset"
     ctest --preset "$preset"
 done
@@ -36,11 +40,8 @@ tests/windows/windows_test.sh
 
 echo "== web"
 scripts/install-deps.sh --web-test
-(cd web && npm ci --no-audit --no-fund)
-cmake --preset web >/dev/null
-cmake --build --preset web
-(cd tests/web && npm ci --no-audit --no-fund)
-node --test tests/web/
+prepareWebTests
+node --test tests/web/*.test.mjs
 
 echo "== release"
 if [ -n "$(git status --porcelain --untracked-files=no 2>/dev/null)" ]; then

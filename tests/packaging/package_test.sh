@@ -10,8 +10,9 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 source tests/checks.sh
+source scripts/progress.sh
 
-cmake --preset package >/dev/null
+configure package
 cmake --build --preset package
 rm -f build/package/quindle_*.deb
 cpack --preset package >/dev/null
@@ -23,7 +24,8 @@ unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked"
 
-check "lintian finds no error or warning" lintian --fail-on error,warning "$deb"
+# (Run as root, lintian would say it is not recommended: it only reads the package.)
+check "lintian finds no error or warning" lintian --allow-root --fail-on error,warning "$deb"
 check "the desktop entry is valid" \
     desktop-file-validate "$unpacked/usr/share/applications/org.quindle.Quindle.desktop"
 metainfo=usr/share/metainfo/org.quindle.Quindle.metainfo.xml
@@ -100,12 +102,13 @@ if [ -n "${CI:-}" ]; then
         exit 1
     fi
     trap '"${root[@]}" apt-get remove --purge -y -qq quindle >/dev/null 2>&1 || true; rm -rf "$unpacked"' EXIT
-    check "apt installs the package" \
-        "${root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./$deb"
+    # apt's and dpkg's own words go to logs, shown where they fail.
+    check "apt installs the package" runStep "apt: installing the package" build/logs/package-test-install.log '' \
+        "${root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "./$deb"
     check "the installed game shows its first frame and ends on Escape with 0" \
         playFirstFrame /usr/games/quindle
-    check "apt removes the package cleanly" \
-        "${root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -qq quindle
+    check "apt removes the package cleanly" runStep "apt: removing the package" build/logs/package-test-remove.log '' \
+        "${root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y quindle
     check "nothing of it is left" sh -c '! dpkg -s quindle >/dev/null 2>&1 &&
         test ! -e /usr/games/quindle && test ! -e /usr/share/doc/quindle'
 else

@@ -43,7 +43,7 @@ play() {
     echo "== $what"
     QUINDLE_CHROOT_GAME="$root:$path" QUINDLE_SHIPPED_ICON="$root$icon" \
         QUINDLE_SHIPPED_DESKTOP_ENTRY="$root$entry" \
-        "$tests" --gtest_filter="$checks" --gtest_brief=1 || fail "$what"
+        "$tests" --gtest_filter="$checks" || fail "$what"
 }
 
 for release in bullseye trixie; do
@@ -63,7 +63,7 @@ for release in bullseye trixie; do
             apt-get install -y -qq --no-install-recommends $folder/$(basename "$package")" >"$folder/apt.log" 2>&1; then
             play "$root" /usr/games/quindle /usr/share/icons/hicolor/256x256/apps/quindle.png \
                 /usr/share/applications/org.quindle.Quindle.desktop "the .deb installed with apt in $release"
-            chroot "$root" sh -c "DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq quindle" >/dev/null
+            chroot "$root" sh -c "DEBIAN_FRONTEND=noninteractive apt-get purge -y quindle" >>"$folder/apt.log" 2>&1
         else
             tail -n 20 "$folder/apt.log"
             fail "installing the .deb with apt in $release"

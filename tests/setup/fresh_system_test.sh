@@ -14,6 +14,9 @@
 # 10 s. Each run then says what it took: the time, what apt downloaded and the
 # disk the set-up filled.
 #
+# What the play command prints is passed on as it comes, up to the game's
+# start (after it, only the game's warnings and errors).
+#
 # Needs root (chroots, overlays), debootstrap and the dev build's window_tests.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -38,7 +41,7 @@ trap 'unmountAll; git update-ref -d refs/fresh-system-test' EXIT
 run() {
     local release=$1 user=$2 base folder root home
     echo "== scripts/play.sh in a fresh Debian $release system, as $user"
-    base=$(minimalSystem "$release" git) || {
+    base=$(minimalSystem "$release" git updates) || {
         fail "making a $release system"
         return
     }
@@ -58,11 +61,9 @@ run() {
     if [ "$user" != root ]; then
         home=/home/$user
         chroot "$root" useradd --create-home --shell /bin/bash "$user"
-        chroot "$root" sh -c 'apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y sudo' \
-            >"$folder/sudo.log" 2>&1 || {
-            tail -n 20 "$folder/sudo.log"
+        runStep "installing sudo" "$folder/sudo.log" '' chroot "$root" \
+            sh -c 'apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y sudo' ||
             fail "installing sudo in $release"
-        }
         echo "$user ALL=(ALL:ALL) NOPASSWD: ALL" >"$root/etc/sudoers.d/$user"
     fi
     git clone --quiet --no-checkout "$PWD" "$root$home/quindle"
@@ -83,12 +84,18 @@ exec chroot --userspec=$user:$user "$root" /usr/bin/env -i HOME=$home USER=$user
     cd && cd quindle && exec scripts/play.sh'
 EOF
     chmod +x "$folder/play"
-    QUINDLE_PLAY_COMMAND=$folder/play "$tests" --gtest_filter='FreshSystem.*' --gtest_brief=1 ||
-        fail "the play command in Debian $release as $user"
-
     local output=$root/tmp/play-output
-    echo "-- what it printed, with the seconds since it started:"
-    awk 'NR == 1 { start = $1 } { t = $1; $1 = ""; printf "%7.1f %s\n", t - start, substr($0, 2) }' "$output"
+    : >"$output"
+    QUINDLE_PLAY_COMMAND=$folder/play "$tests" --gtest_filter='FreshSystem.*' --gtest_brief=1 &
+    local test=$!
+    # Its lines as they come, with the seconds since it started.
+    tail -n +1 -F --pid="$test" "$output" 2>/dev/null | awk '
+        NR == 1 { start = $1 }
+        { t = $1; $1 = ""; line = substr($0, 2) }
+        !started || line ~ /^(WARNING|ERROR|FATAL): / { printf "%7.1f %s\n", t - start, line; fflush() }
+        line ~ /^== Starting Quindle/ { started = 1 }'
+    wait "$test" || fail "the play command in Debian $release as $user"
+
     # The longest gap between two lines up to the game's start, the time to
     # it, and the line that ended that gap.
     local silence took at

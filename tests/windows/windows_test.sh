@@ -7,8 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
+source scripts/progress.sh
 version=$(sed -n 's/^project(Quindle VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-cmake --preset windows >/dev/null
+configure windows
 cmake --build --preset windows
 zip=build/windows/quindle-$version-win64.zip
 ls -l "$zip"
@@ -55,12 +56,14 @@ check "the zip's entries: sorted, dated by the release, modes 755 and 644, no ow
 # A Wine prefix of its own, made on a screen of the tests' size: Wine takes
 # the desktop's size from the display it first runs on.
 export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-xvfb-run -a -s "-screen 0 1920x1080x24" wine wineboot --init >/dev/null 2>&1
-wineserver --wait
+makePrefix() {
+    xvfb-run -a -s "-screen 0 1920x1080x24" wine wineboot --init && wineserver --wait
+}
+runStep "wine: making its prefix (wineboot, about a minute)" build/logs/wineboot.log '' makePrefix
 
 windowsTests() {
     QUINDLE_WINDOWS_EXE="$game/quindle.exe" build/dev/tests/window_tests \
-        --gtest_filter="$1" --gtest_brief=1
+        --gtest_filter="$1"
 }
 check "the window, the first frame pixel for pixel, the keys and the score" windowsTests \
     'RealWindow.*:Edges/LeavingTheField.*'
