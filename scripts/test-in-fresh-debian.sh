@@ -114,11 +114,8 @@ unshare --mount --pid --fork --kill-child --propagation private /bin/bash -c '
 ran=$SECONDS
 after=$(received)
 
-echo "== What it took"
-echo "  making the system: $((made - started)) s; the test command: $((ran - made)) s, by its sections:"
-awk '{ t = $1; sub(/^[0-9.]+ /, "") }
-    /^== / { if (name != "") printf "    %5.0f s  %s\n", t - from, name; from = t; name = substr($0, 4) }
-    END { if (name != "") printf "    %5.0f s  %s\n", t - from, name }' "$stamped" | cut -c1-110
+echo "== What it took, besides the test command's own account above"
+echo "  making the system: $((made - started)) s; the test command: $((ran - made)) s"
 # apt's "Need to get 12 MB/915 MB of archives": the whole, were none kept.
 aptTotal=$(cat "$root"/root/quindle/build/logs/apt-install*.log 2>/dev/null |
     sed -n 's/^Need to get \([^ ]* [kMG]*B\/\)\?\([0-9.,]*\) \([kMG]\)\?B .*/\2 \3/p' |

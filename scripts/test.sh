@@ -13,37 +13,64 @@ export quietAtMost=10
 source scripts/progress.sh
 source scripts/web-tests.sh
 
+# What each section took: the time, what this machine's network brought and
+# what its disk filled (the whole machine's, so on a machine doing nothing
+# else, the section's), said at the end, or where a section fails.
+received() { awk 'NR > 2 && $1 != "lo:" { sum += $2 } END { printf "%.0f", sum / 1e6 }' /proc/net/dev; }
+diskUsed() { df -P -m . | awk 'NR == 2 { print $3 }'; }
+took=()
+section() {
+    sectionEnds
+    echo "== $1"
+    sectionName=$1 sectionStart=$SECONDS sectionReceived=$(received) sectionDisk=$(diskUsed)
+}
+sectionEnds() {
+    [ -n "${sectionName:-}" ] || return 0
+    took+=("$(printf '%6d s %6d MB %+7d MB  %s' $((SECONDS - sectionStart)) \
+        $(($(received) - sectionReceived)) $(($(diskUsed) - sectionDisk)) "$sectionName")")
+    sectionName=
+}
+sayWhatItTook() {
+    local status=$?
+    sectionEnds
+    echo "== The test command $([ "$status" -eq 0 ] && echo passed || echo FAILED) in $SECONDS s:"
+    echo "    time  download      disk  section"
+    printf '%s\n' "${took[@]}"
+}
+trap sayWhatItTook EXIT
+
+section "set-up: what the tests need"
 scripts/install-deps.sh --test
 
 for preset in dev sanitize tsan; do
-    echo "== $preset"
+    section "$preset"
     configure "$preset"
     cmake --build --preset "$preset"
     ctest --preset "$preset"
 done
 
-echo "== package"
+section package
 tests/packaging/package_test.sh
 
-echo "== the Linux archive, in Debian 11 and 13"
+section "the Linux archive, in Debian 11 and 13"
 scripts/install-deps.sh --portable
 scripts/build-linux-portable.sh
 tests/portable/portable_test.sh build/linux-portable/quindle-*-linux-x86_64.tar.gz \
     build/package/quindle_*_amd64.deb
 
-echo "== the play command in fresh Debian 12 and 13 systems"
+section "the play command in fresh Debian 12 and 13 systems"
 tests/setup/fresh_system_test.sh
 
-echo "== windows"
+section windows
 scripts/install-deps.sh --windows
 tests/windows/windows_test.sh
 
-echo "== web"
+section web
 scripts/install-deps.sh --web-test
 prepareWebTests
 node --test tests/web/*.test.mjs
 
-echo "== release"
+section release
 if [ -n "$(git status --porcelain --untracked-files=no 2>/dev/null)" ]; then
     echo "SKIPPED: release.sh --verify builds from a commit, and this tree has uncommitted changes"
 else

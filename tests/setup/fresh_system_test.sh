@@ -85,15 +85,19 @@ exec chroot --userspec=$user:$user "$root" /usr/bin/env -i HOME=$home USER=$user
 EOF
     chmod +x "$folder/play"
     local output=$root/tmp/play-output
-    : >"$output"
     QUINDLE_PLAY_COMMAND=$folder/play "$tests" --gtest_filter='FreshSystem.*' --gtest_brief=1 &
     local test=$!
-    # Its lines as they come, with the seconds since it started.
-    tail -n +1 -F --pid="$test" "$output" 2>/dev/null | awk '
-        NR == 1 { start = $1 }
-        { t = $1; $1 = ""; line = substr($0, 2) }
-        !started || line ~ /^(WARNING|ERROR|FATAL): / { printf "%7.1f %s\n", t - start, line; fflush() }
-        line ~ /^== Starting Quindle/ { started = 1 }'
+    # Its lines as they come, with the seconds since it started: up to the
+    # game's start, and after it only the game's warnings and errors.
+    local stamp text start='' started=''
+    while IFS=' ' read -r stamp text; do
+        stamp=${stamp/./}
+        start=${start:-$stamp}
+        if [ -z "$started" ] || [[ "$text" =~ ^(WARNING|ERROR|FATAL):\  ]]; then
+            printf '%5d.%d %s\n' $(((stamp - start) / 1000000)) $(((stamp - start) / 100000 % 10)) "$text"
+        fi
+        [[ "$text" != "== Starting Quindle"* ]] || started=yes
+    done < <(tail -n +1 -F --pid="$test" "$output" 2>/dev/null)
     wait "$test" || fail "the play command in Debian $release as $user"
 
     # The longest gap between two lines up to the game's start, the time to
