@@ -17,22 +17,26 @@
 #
 # The system lives in a mount namespace and a PID namespace of its own: its
 # mounts and every process started in it end with the run. Its folder is
-# removed at the end, unless --keep names one to keep it in.
-#   scripts/test-in-fresh-debian.sh [--keep FOLDER]
+# removed at the end, unless --keep names one to keep it in. --release makes
+# it of another Debian release than 12 (bookworm), such as trixie.
+#   scripts/test-in-fresh-debian.sh [--release RELEASE] [--keep FOLDER]
 # Needs root (debootstrap, chroot, mounts) and Debian's archive in apt's sources.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/chroots.sh
 
-keep=
-case "$*" in
-"") ;;
---keep\ *) keep=$2 ;;
-*)
-    echo "usage: scripts/test-in-fresh-debian.sh [--keep FOLDER]" >&2
-    exit 2
-    ;;
-esac
+keep='' release=bookworm
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --keep) keep=${2:?} ;;
+    --release) release=${2:?} ;;
+    *)
+        echo "usage: scripts/test-in-fresh-debian.sh [--release RELEASE] [--keep FOLDER]" >&2
+        exit 2
+        ;;
+    esac
+    shift 2
+done
 if [ "$(id -u)" -ne 0 ]; then
     echo "test-in-fresh-debian.sh: making and entering a Debian system needs root" >&2
     exit 1
@@ -64,10 +68,10 @@ fi
 root=$work/root
 mkdir -p "$debs/partial"
 
-echo "== A minimal Debian 12 system with git, from $archive"
+echo "== A minimal Debian $release system with git, from $archive"
 tellLastLine=yes runStep "debootstrap" "$work/debootstrap.log" '' \
-    debootstrap --variant=minbase --include=git --cache-dir="$debs" bookworm "$root" "$archive"
-withUpdates "$root" bookworm
+    debootstrap --variant=minbase --include=git --cache-dir="$debs" "$release" "$root" "$archive"
+withUpdates "$root" "$release"
 sed 's/^/  /' "$root/etc/apt/sources.list"
 mkdir -p "$root/usr/local/share/ca-certificates"
 cp /etc/ssl/certs/ca-certificates.crt "$root/usr/local/share/ca-certificates/this-machines-authorities.crt"
@@ -139,6 +143,6 @@ if [ "$status" -eq 0 ] && [ "${silence:-0}" -gt "$longestSilence" ]; then
     echo "FAILED: the test command was silent for $silence s, more than $longestSilence" >&2
     status=1
 fi
-echo "== scripts/test.sh in a fresh Debian 12 system: $([ "$status" -eq 0 ] && echo passed || echo "FAILED ($status)")" \
+echo "== scripts/test.sh in a fresh Debian $release system: $([ "$status" -eq 0 ] && echo passed || echo "FAILED ($status)")" \
     "in $((SECONDS - started)) s"
 exit "$status"
