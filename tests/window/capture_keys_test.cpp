@@ -92,8 +92,14 @@ TEST(CaptureKeys, QuickTapsOfF12AndCtrlF12AreNeverLost)
     sleepFor(0.5);
     game.quickTap({XK_F12});
     game.release({XK_Control_L});
-    // Stopped by the second tap, the recording takes no more pictures
-    sleepFor(0.5);
+    // Stopped by the second tap, the recording is finished once the pictures
+    // taken before it are in the file (a slow encoder, as under
+    // ThreadSanitizer, can take seconds), and takes no more pictures.
+    const double deadline = now() + 30;
+    while (linesWith(game.outSoFar(), "INFO: SYSTEM: " + recSaved).empty()) {
+        ASSERT_LT(now(), deadline) << "the second tap did not finish the recording";
+        sleepFor(0.05);
+    }
     const int pictures = gifPictures(dir.path() + "/screenrec000.gif");
     sleepFor(0.5);
     EXPECT_GE(pictures, 1);

@@ -63,6 +63,7 @@ class Game {
     void focusElsewhere();
     void requestClose();
     Finished finish(double seconds) { return process_.finish(seconds); }
+    std::string outSoFar() const { return process_.outSoFar(); }
     pid_t pid() const { return process_.pid(); }
 
     std::string title();

@@ -88,6 +88,18 @@ Process::~Process()
     std::fclose(err_);
 }
 
+std::string Process::outSoFar() const
+{
+    // pread: the program writes through the same open file, whose offset must
+    // stay where its writing left it.
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = pread(fileno(out_), buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0)
+        text.append(buffer, static_cast<size_t>(n));
+    return text;
+}
+
 bool Process::running()
 {
     if (!ended_ && waitpid(pid_, &waitStatus_, WNOHANG) == pid_) ended_ = true;

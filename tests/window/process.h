@@ -32,6 +32,8 @@ class Process {
 
     pid_t pid() const { return pid_; }
     bool running();
+    // What it has written to its standard output so far.
+    std::string outSoFar() const;
     // Waits up to `seconds` for the end, then kills it.
     Finished finish(double seconds);
 
