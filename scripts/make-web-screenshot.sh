@@ -7,5 +7,5 @@ source scripts/web-tests.sh
 
 scripts/install-deps.sh --web-test
 prepareWebTests
-node scripts/web-screenshot.mjs
+"$testNode" scripts/web-screenshot.mjs
 ls -l docs/quindle-web.png docs/quindle-phone.png

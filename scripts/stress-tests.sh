@@ -37,7 +37,7 @@ windowsFailures() {
     tests=$(sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_./]*\).*/\1/p' "$1" | sort -u)
     if [ -n "$tests" ]; then echo "$tests"; else sed -n 's/^FAILED: //p' "$1"; fi
 }
-web() { node --test --test-reporter=tap tests/web/*.test.mjs; }
+web() { "$testNode" --test --test-reporter=tap tests/web/*.test.mjs; }
 # A TAP "not ok" whose failure is its own, not that of a test inside it.
 webFailures() {
     awk '/^ *not ok [0-9]+ - / { sub(/^ *not ok [0-9]+ - /, ""); name = $0; next }

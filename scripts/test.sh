@@ -68,7 +68,7 @@ tests/windows/windows_test.sh
 section web
 scripts/install-deps.sh --web-test
 prepareWebTests
-node --test tests/web/*.test.mjs
+"$testNode" --test tests/web/*.test.mjs
 
 section release
 if [ -n "$(git status --porcelain --untracked-files=no 2>/dev/null)" ]; then
