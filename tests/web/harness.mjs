@@ -386,12 +386,15 @@ export function gifDelays(bytes) {
 // seconds, from those times alone: its first picture is taken in the frame
 // after the one that started it, before the game asks for the animation frame
 // after that one, and its end is read as the game tells the page it stopped.
+// What came after what is told by the order of the log, not by its times: an
+// engine's clock may be coarse (WebKit's is), so that the game's next request
+// can bear the time of the stop itself.
 export async function followRecording(page) {
   await page.evaluate(() => {
     const log = (window.recordingLog = { told: [], asked: [] });
     const tell = Module.onGifRecording;
     Module.onGifRecording = (on) => {
-      log.told.push([performance.now(), Module._FramesPaced()]);
+      log.told.push([performance.now(), Module._FramesPaced(), log.asked.length]);
       tell(on);
     };
     const ask = window.requestAnimationFrame.bind(window);
@@ -401,11 +404,17 @@ export async function followRecording(page) {
     };
   });
   return async () => {
+    // The game may not yet have asked for a frame since it told the stop.
+    await page.waitForFunction(() => {
+      const { told, asked } = window.recordingLog;
+      return told.length >= 2 && asked.length > told[1][2];
+    });
     const { told, asked } = await page.evaluate(() => window.recordingLog);
     assert.equal(told.length, 2, "the game told the page of a start and a stop");
-    const [[startedAt, startFrames], [stoppedAt]] = told;
-    const firstPictureBy = asked.find(([time, frames]) => time > startedAt && frames >= startFrames + 2);
-    const endBy = asked.find(([time]) => time > stoppedAt);
+    const [[startedAt, startFrames, startAsked], [stoppedAt, , stopAsked]] = told;
+    const firstPictureBy = asked.slice(startAsked).find(([, frames]) => frames >= startFrames + 2);
+    assert.ok(firstPictureBy, "the game asked for no animation frame two frames after the start");
+    const endBy = asked[stopAsked];
     return { least: (stoppedAt - firstPictureBy[0]) / 1000, most: (endBy[0] - startedAt) / 1000 };
   };
 }
