@@ -4,7 +4,9 @@
 # newer Linux with libGL and libX11. The build runs in a minimal Debian 11
 # chroot made once from Debian's archive (kept in the raylib cache's folder),
 # with Debian 11's own compiler and a CMake pinned from PyPI (Debian 11's is
-# older than the build needs). Needs root for the chroot.
+# older than the build needs). Needs root for the chroot. With --system it
+# only makes the chroot (the test command makes it ahead, while its builds run).
+#   scripts/build-linux-portable.sh [--system]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,6 +32,7 @@ if [ ! -e "$root/opt/cmake/$cmake_version.made" ]; then
     rm -rf "$wheels"
     touch "$root/opt/cmake/$cmake_version.made"
 fi
+[ "${1:-}" != --system ] || exit 0
 
 # raylib's pinned source, fetched here with this machine's cargo (Debian 11
 # has none new enough, and a newer Debian's cannot run there): its .crate goes

@@ -51,9 +51,14 @@ mountInto() {
 # keeps it as it was made. What it says while it makes one goes to standard
 # error; the folder, to standard output.
 minimalSystem() {
-    local release=$1 packages=$2 updates=${3:-} cache root archive
+    local release=$1 packages=$2 updates=${3:-} cache root archive lock
     cache=${XDG_CACHE_HOME:-$HOME/.cache}/quindle
     root=$cache/$release-minbase-$(echo "$packages $updates" | sha256sum | cut -c1-12)
+    mkdir -p "$cache"
+    # One maker at a time (the test command makes them ahead, in the
+    # background): a second waits, and finds it made.
+    exec {lock}>"$root.lock"
+    flock "$lock"
     if [ ! -e "$root/.made" ]; then
         archive=$(debianArchive)
         if [ -z "$archive" ]; then
@@ -61,13 +66,13 @@ minimalSystem() {
             return 1
         fi
         rm -rf "$root"
-        mkdir -p "$cache"
         echo "  making a minimal Debian $release system with debootstrap, once (about two minutes)" >&2
         tellLastLine=yes runStep "debootstrap" "$root.log" '' \
             debootstrap --variant=minbase --include="$packages" "$release" "$root" "$archive" >&2 || return 1
         [ -z "$updates" ] || withUpdates "$root" "$release"
         touch "$root/.made"
     fi
+    exec {lock}>&-
     echo "$root"
 }
 

@@ -32,16 +32,56 @@ sectionEnds() {
 }
 sayWhatItTook() {
     local status=$?
+    awaitAhead
     sectionEnds
     echo "== The test command $([ "$status" -eq 0 ] && echo passed || echo FAILED) in $SECONDS s:"
     echo "    time  download      disk  section"
     printf '%s\n' "${took[@]}"
 }
+# Waits for the work ahead (below), saying how far it is: apt is never cut off.
+awaitAhead() {
+    local status=0 i
+    [ -n "${aheadPid:-}" ] || return 0
+    while kill -0 "$aheadPid" 2>/dev/null; do
+        echo "  ... waiting for the work ahead: $(tail -n1 "$ahead") ($((SECONDS - aheadStart)) s)"
+        for ((i = 0; i < 10; i++)); do
+            sleep 1
+            kill -0 "$aheadPid" 2>/dev/null || break
+        done
+    done
+    wait "$aheadPid" || status=$?
+    aheadPid=
+    if [ "$status" -eq 0 ]; then
+        echo "  the work ahead took $((SECONDS - aheadStart)) s"
+    else
+        echo "  the work ahead failed (see $ahead); each section gets what it needs itself"
+    fi
+}
+
 trap sayWhatItTook EXIT
 
 section "set-up: what the tests need"
 scripts/install-deps.sh --test
 
+# Ahead, in the background while the game's builds and tests keep the
+# processors busy: what the later sections take from the network, Debian's
+# packages and the minimal Debian systems they run in (their downloads count
+# in the sections they overlap). Each section still asks for what it needs,
+# and finds it there, or where this failed gets it itself.
+ahead=build/logs/ahead.log
+aheadStart=$SECONDS
+mkdir -p build/logs
+(
+    failed=0
+    for step in "scripts/install-deps.sh --portable --windows --web-test --release" \
+        "scripts/build-linux-portable.sh --system" "tests/portable/portable_test.sh --systems" \
+        "tests/setup/fresh_system_test.sh --systems"; do
+        echo "== $step ($((SECONDS - aheadStart)) s)"
+        $step || failed=1
+    done
+    exit $failed
+) >"$ahead" 2>&1 </dev/null &
+aheadPid=$!
 for preset in dev sanitize tsan; do
     section "$preset"
     configure "$preset"
@@ -49,6 +89,8 @@ for preset in dev sanitize tsan; do
     ctest --preset "$preset"
 done
 
+# The packaging test installs with apt, which the work ahead may still hold.
+awaitAhead
 section package
 tests/packaging/package_test.sh
 

@@ -10,14 +10,25 @@
 # 2.31. Needs root (chroot), the archive (scripts/build-linux-portable.sh),
 # the .deb and the dev build's window_tests.
 #   tests/portable/portable_test.sh ARCHIVE.tar.gz PACKAGE.deb
+#   tests/portable/portable_test.sh --systems
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+
+source scripts/chroots.sh
+runtime=libgl1-mesa-dri,libgl1,libx11-6,libxrandr2,libxinerama1,libxcursor1,libxi6
+releases=(bullseye trixie)
+
+# --systems: only makes the systems (the test command makes them ahead, while
+# its builds run).
+if [ "${1:-}" = --systems ]; then
+    for release in "${releases[@]}"; do minimalSystem "$release" "$runtime" >/dev/null; done
+    exit 0
+fi
 
 archive=$(realpath "$1")
 package=$(realpath "$2")
 tests=build/dev/tests/window_tests
 checks='RealWindow.*:CaptureKeys.F12*:CaptureKeys.CtrlF12*:Signals/*SIGTERM'
-runtime=libgl1-mesa-dri,libgl1,libx11-6,libxrandr2,libxinerama1,libxcursor1,libxi6
 
 failed=0
 fail() {
@@ -34,8 +45,6 @@ rm -f "$executable"
 echo "newest: GLIBC_$newest"
 [ "$(printf '%s\n2.31\n' "$newest" | sort -V | tail -n1)" = 2.31 ] || fail "it needs GLIBC_$newest, newer than 2.31"
 
-source scripts/chroots.sh
-
 # The real-window checks with the game at PATH in the system at ROOT, its
 # window's icon and class against the ICON and desktop ENTRY shipped with it.
 play() {
@@ -46,7 +55,7 @@ play() {
         "$tests" --gtest_filter="$checks" || fail "$what"
 }
 
-for release in bullseye trixie; do
+for release in "${releases[@]}"; do
     # A minimal system of `release` with the game's runtime libraries.
     root=$(minimalSystem "$release" "$runtime") || { fail "making a $release system"; continue; }
     mountInto "$root" /tmp /tmp

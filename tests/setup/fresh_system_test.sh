@@ -18,9 +18,17 @@
 # start (after it, only the game's warnings and errors).
 #
 # Needs root (chroots, overlays), debootstrap and the dev build's window_tests.
+#   tests/setup/fresh_system_test.sh [--systems]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/chroots.sh
+
+# --systems: only makes the systems the runs start from (the test command
+# makes them ahead, while its builds run).
+if [ "${1:-}" = --systems ]; then
+    for release in bookworm trixie; do minimalSystem "$release" git updates >/dev/null; done
+    exit 0
+fi
 
 tests=$PWD/build/dev/tests/window_tests
 longestSilence=10
