@@ -13,7 +13,8 @@
 # comes. At the end this says what the run took: the time by section, what
 # apt downloaded, and the disk it filled; and the longest silences of the
 # output. A silence of more than 30 s fails the run, unless it is one test that
-# was announced (by ctest, or by GoogleTest when a script runs a suite), running.
+# was announced (by ctest, by GoogleTest when a script runs a suite, or by the
+# browser tests' reporter), running.
 #
 # The system lives in a mount namespace and a PID namespace of its own: its
 # mounts and every process started in it end with the run. Its folder is
@@ -132,9 +133,9 @@ echo "  disk at the end: $(du -sxm "$root" | cut -f1) MiB (without apt's downloa
     "the cache folder (raylib, the Debian systems the tests made) $(du -sxm "$root/root/.cache" 2>/dev/null | cut -f1) MiB," \
     "the checkout with its builds $(du -sxm "$root/root/quindle" | cut -f1) MiB"
 
-# Silences: the gaps between lines, but those after a line with which ctest or
-# GoogleTest announced a test.
-read -r silence at < <(awk 'NR > 1 && $1 - previous > most && previousLine !~ /^( +Start +[0-9]+: |\[ RUN      \] )/ {
+# Silences: the gaps between lines, but those after a line with which ctest,
+# GoogleTest or the browser tests' reporter announced a test.
+read -r silence at < <(awk 'NR > 1 && $1 - previous > most && previousLine !~ /^( +Start +[0-9]+: |\[ RUN      \] |# running: )/ {
         most = $1 - previous; at = $0 }
     { previous = $1; previousLine = $0; sub(/^[0-9.]+ /, "", previousLine) }
     END { printf "%.0f %s\n", most, at }' "$stamped") || true

@@ -110,7 +110,8 @@ tests/windows/windows_test.sh
 section web
 scripts/install-deps.sh --web-test
 prepareWebTests
-"$testNode" --test tests/web/*.test.mjs
+"$testNode" --test --test-reporter=./tests/web/announce.mjs --test-reporter-destination=stdout \
+    --test-reporter=tap --test-reporter-destination=stdout tests/web/*.test.mjs
 
 section release
 if [ -n "$(git status --porcelain --untracked-files=no 2>/dev/null)" ]; then

@@ -404,17 +404,21 @@ export async function followRecording(page) {
     };
   });
   return async () => {
-    // The game may not yet have asked for a frame since it told the stop.
-    await page.waitForFunction(() => {
-      const { told, asked } = window.recordingLog;
-      return told.length >= 2 && asked.length > told[1][2];
-    });
-    const { told, asked } = await page.evaluate(() => window.recordingLog);
+    // The game may not yet have asked for a frame since it told the stop (the
+    // engines' pages have evaluate alone, so this looks again and again).
+    const end = Date.now() + 30000;
+    let told, asked;
+    for (;;) {
+      ({ told, asked } = await page.evaluate(() => window.recordingLog));
+      if ((told.length >= 2 && asked.length > told[1][2]) || Date.now() > end) break;
+      await new Promise((done) => setTimeout(done, 20));
+    }
     assert.equal(told.length, 2, "the game told the page of a start and a stop");
     const [[startedAt, startFrames, startAsked], [stoppedAt, , stopAsked]] = told;
     const firstPictureBy = asked.slice(startAsked).find(([, frames]) => frames >= startFrames + 2);
     assert.ok(firstPictureBy, "the game asked for no animation frame two frames after the start");
     const endBy = asked[stopAsked];
+    assert.ok(endBy, "the game asked for no animation frame after the stop");
     return { least: (stoppedAt - firstPictureBy[0]) / 1000, most: (endBy[0] - startedAt) / 1000 };
   };
 }
