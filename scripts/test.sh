@@ -110,8 +110,14 @@ tests/windows/windows_test.sh
 section web
 scripts/install-deps.sh --web-test
 prepareWebTests
-"$testNode" --test --test-reporter=./tests/web/announce.mjs --test-reporter-destination=stdout \
-    --test-reporter=tap --test-reporter-destination=stdout tests/web/*.test.mjs
+# The suite takes about five minutes; a test that waits for good fails it at 20.
+timeout --kill-after=30 1200 "$testNode" --test \
+    --test-reporter=./tests/web/announce.mjs --test-reporter-destination=stdout \
+    --test-reporter=tap --test-reporter-destination=stdout tests/web/*.test.mjs || {
+    status=$?
+    [ "$status" -ne 124 ] || echo "FAILED: the browser tests had not ended after 20 minutes"
+    exit "$status"
+}
 
 section release
 if [ -n "$(git status --porcelain --untracked-files=no 2>/dev/null)" ]; then

@@ -209,10 +209,27 @@ const starters = { chromium: startChromium, firefox: startFirefox, webkit: start
 // The frames the game in `page` has drawn.
 export const framesPaced = (page) => page.evaluate(() => Module._FramesPaced());
 
-// Returns once the game has drawn `count` more frames.
+// What the page says in place of the field when the game cannot run, as
+// "; the page says: ...", or nothing.
+async function pageSays(page) {
+  const message = await page.evaluate(() => {
+    const shown = document.getElementById("cannot-run");
+    return shown && !shown.hidden ? shown.innerText.replace(/\s+/g, " ") : "";
+  });
+  return message ? `; the page says: ${message}` : "";
+}
+
+// Returns once the game has drawn `count` more frames; fails when it has not
+// within 30 s more than they take (it has stopped).
 export async function framesPass(page, count) {
   const until = (await framesPaced(page)) + count;
-  while ((await framesPaced(page)) < until) await new Promise((done) => setTimeout(done, 10));
+  const allowed = 30000 + (count * 1000) / 60;
+  const end = Date.now() + allowed;
+  while ((await framesPaced(page)) < until) {
+    if (Date.now() > end)
+      throw new Error(`the game did not draw ${count} frames in ${Math.round(allowed / 1000)} s${await pageSays(page)}`);
+    await new Promise((done) => setTimeout(done, 10));
+  }
 }
 
 // Opens the game in `engine` and waits until it runs and its buttons work.
@@ -221,7 +238,7 @@ export async function openGame(engine, address, viewport = undefined) {
   const end = Date.now() + 30000;
   while (!(await page.evaluate(() =>
     typeof Module !== "undefined" && !document.getElementById("record").disabled && Module._FramesPaced() > 2))) {
-    if (Date.now() > end) throw new Error(`${engine.name}: the game did not start within 30 s`);
+    if (Date.now() > end) throw new Error(`${engine.name}: the game did not start within 30 s${await pageSays(page)}`);
     await new Promise((done) => setTimeout(done, 50));
   }
   return page;

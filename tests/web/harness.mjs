@@ -94,6 +94,10 @@ export async function launchBrowser(display) {
     args: [
       "--no-sandbox",
       "--enable-unsafe-swiftshader",
+      // There is no GPU here: straight to SwiftShader, which Chromium would
+      // otherwise fall back to after its GPU process failed to start, losing
+      // the WebGL contexts of the pages already open.
+      "--use-angle=swiftshader",
       "--disable-background-networking",
       "--disable-component-update",
       "--disable-sync",
