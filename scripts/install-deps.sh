@@ -115,6 +115,8 @@ packages+=("${extras[@]}")
 
 missing=()
 for package in "${packages[@]}"; do
+    # Options share packages: each is named once.
+    [[ " ${missing[*]} " != *" $package "* ]] || continue
     status=$(dpkg-query -W -f '${Status}' "$package" 2>/dev/null || true)
     [ "$status" = "install ok installed" ] || missing+=("$package")
 done
