@@ -8,6 +8,11 @@
 # emscripten's small allocator, and the file system, which the game never
 # uses (captures are downloads), is left out.
 #
+# The stack is 5 MiB, as emscripten gave it before 3.1.27 (Debian 12 has
+# 3.1.6): later ones give 64 KiB, too little for the capture worker's encoders
+# (the GIF encoder alone keeps two tables of 64 KiB on it), which then ended in
+# "memory access out of bounds" and no download.
+#
 # Captures are encoded in a Web Worker that runs the same quindle.js and
 # quindle.wasm without the game's loop (web/capture-worker.js): nothing more to
 # download, and the same encoders as on the desktop.
@@ -27,6 +32,7 @@ target_link_options(quindle PRIVATE
   -sENVIRONMENT=web,worker
   -sALLOW_MEMORY_GROWTH=1
   -sMALLOC=emmalloc
+  -sTOTAL_STACK=5MB
   -sFILESYSTEM=0
   -sMIN_WEBGL_VERSION=1
   -sMAX_WEBGL_VERSION=1)

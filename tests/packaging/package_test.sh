@@ -25,12 +25,37 @@ trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked"
 
 # (Run as root, lintian would say it is not recommended: it only reads the package.)
-check "lintian finds no error or warning" lintian --allow-root --fail-on error,warning "$deb"
+# Where its lintian has an AppStream check (Debian 13's), that is the validation
+# of the package's tree below, which knows the one fault it may have.
+lintianOptions=(--allow-root --fail-on error,warning)
+if lintian-explain-tags appstream-metadata-validation-failed >/dev/null 2>&1; then
+    lintianOptions+=(--suppress-tags appstream-metadata-validation-failed)
+fi
+check "lintian finds no error or warning" lintian "${lintianOptions[@]}" "$deb"
 check "the desktop entry is valid" \
     desktop-file-validate "$unpacked/usr/share/applications/org.quindle.Quindle.desktop"
+# The AppStream validator's errors and warnings on the package's tree (the
+# metadata with the desktop entry and icons it names), but for the homepage:
+# AppStream 1.0 (Debian 13) warns of a missing one, and the metadata names one
+# only where a packager sets QUINDLE_WEBSITE, since the game has none of its own.
+appstreamFaults() {
+    local report
+    report=$(appstreamcli validate-tree --no-net --format=yaml "$1") || true
+    if ! grep -q '^Passed: ' <<<"$report"; then
+        echo "appstreamcli gave no verdict: $report"
+        return
+    fi
+    awk '/^- tag: / { tag = $3 }
+         /^  severity: (error|warning)$/ && tag != "url-homepage-missing" { print tag }' <<<"$report"
+}
 metainfo=usr/share/metainfo/org.quindle.Quindle.metainfo.xml
-check "the AppStream metadata is valid, and names no homepage or screenshot host" \
-    sh -c "appstreamcli validate --no-net '$unpacked/$metainfo' && ! grep -qE '<url|<screenshot' '$unpacked/$metainfo'"
+metadataValid() {
+    local faults
+    faults=$(appstreamFaults "$unpacked")
+    [ -z "$faults" ] || { echo "$faults"; return 1; }
+    ! grep -qE '<url|<screenshot' "$unpacked/$metainfo"
+}
+check "the AppStream metadata is valid, and names no homepage or screenshot host" metadataValid
 # With the website a packager sets: only configuring makes the metadata.
 websiteMetainfo() {
     local site=https://games.example.net/quindle/ out=build/package-website

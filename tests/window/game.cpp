@@ -74,6 +74,19 @@ int ignoreVanishedWindows(Display *display, XErrorEvent *error)
     return defaultErrorHandler(display, error);
 }
 
+// What a window manager says of a window it shows (ICCCM's WM_STATE: the
+// normal state, no icon window). The tests' X server has no window manager,
+// and Wine 10 waits for one to say it before it takes the window's focus
+// changes: until then it ignores a FocusOut, so a key held stays held.
+void markShown(Display *display, Window window)
+{
+    const Atom wmState = XInternAtom(display, "WM_STATE", False);
+    const long state[2] = {NormalState, None};
+    XChangeProperty(display, window, wmState, wmState, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(state), 2);
+    XSync(display, False);
+}
+
 } // namespace
 
 unsigned long findWindowOf(Display *display, pid_t pid)
@@ -171,6 +184,7 @@ Game::Game(const std::string &workdir, const std::string &executable,
         if (now() > deadline) throw std::runtime_error("quindle drew no frame");
         sleepFor(0.01);
     }
+    markShown(display_, window_);
 }
 
 Game::~Game()
