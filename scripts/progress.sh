@@ -55,6 +55,15 @@ aptProgress() {
         awk -F: '{ printf ": %d%%, %s", $3, tolower(substr($4, 1, 1)) substr($4, 2) }'
 }
 
+# build PRESET: cmake --build --preset PRESET, its output in
+# build/logs/build-PRESET.log, passing on each step as ninja ends it
+# ("[4/10 done] Drawing the icon"), so that a long compile or link says it is
+# still going.
+build() {
+    NINJA_STATUS='[%f/%t done] ' runStep "building $1" "build/logs/build-$1.log" '^\[[0-9]+/[0-9]+ done\] ' \
+        cmake --build --preset "$1"
+}
+
 # configure PRESET [OPTION...]: cmake --preset PRESET, its output in
 # build/logs/configure-PRESET.log, passing on what it says of raylib (the
 # first configure of each kind of build downloads and builds it, about a

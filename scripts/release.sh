@@ -48,7 +48,7 @@ for preset in package windows web; do
     options=()
     [ "$preset" != package ] || options=("-DQUINDLE_WEBSITE=${QUINDLE_WEBSITE:-}")
     configure "$preset" "${options[@]}"
-    cmake --build --preset "$preset"
+    build "$preset"
 done
 rm -f build/package/quindle_*.deb
 cpack --preset package >/dev/null
@@ -67,7 +67,12 @@ $verify || exit 0
 
 # The second build: a clean clone elsewhere, with its own raylib cache.
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# Its folder holds a Debian 11 system and two raylib builds: removing it can
+# take half a minute on a busy machine, so it says how far it is too.
+removeSecondBuild() {
+    runStep "removing the second build's folder" /dev/null '' rm -rf "$work"
+}
+trap removeSecondBuild EXIT
 commit=$(git rev-parse HEAD)
 git clone --quiet --no-local "$PWD" "$work/quindle"
 git -C "$work/quindle" checkout --quiet --detach "$commit"

@@ -85,7 +85,7 @@ aheadPid=$!
 for preset in dev sanitize tsan; do
     section "$preset"
     configure "$preset"
-    cmake --build --preset "$preset"
+    build "$preset"
     ctest --preset "$preset"
 done
 

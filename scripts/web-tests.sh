@@ -17,7 +17,7 @@ npmCi() {
 prepareWebTests() {
     npmCi web
     configure web
-    cmake --build --preset web
+    build web
     npmCi tests/web/node
     npmCi tests/web
     testNode=$PWD/tests/web/node/node_modules/.bin/node

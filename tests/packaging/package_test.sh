@@ -13,7 +13,7 @@ source tests/checks.sh
 source scripts/progress.sh
 
 configure package
-cmake --build --preset package
+build package
 rm -f build/package/quindle_*.deb
 cpack --preset package >/dev/null
 deb=$(ls build/package/quindle_*_amd64.deb)

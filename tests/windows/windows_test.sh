@@ -10,7 +10,7 @@ cd "$(dirname "$0")/../.."
 source scripts/progress.sh
 version=$(sed -n 's/^project(Quindle VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 configure windows
-cmake --build --preset windows
+build windows
 zip=build/windows/quindle-$version-win64.zip
 ls -l "$zip"
 
