@@ -286,6 +286,11 @@ TEST(CaptureKeys, ASecondRunInTheSameDirectoryKeepsTheFirstRunsFiles)
         second.press({XK_d}); // a different picture from the first run's
         sleepFor(0.3);
         second.release({XK_d});
+        // Once the square is seen moved from its start: a busy machine may have run no frame
+        // between the press and the release, and then the tap of F12 can come with them.
+        const double deadline = now() + 10;
+        while (second.capture().at(650, 310) == squareBlue && now() < deadline)
+            sleepFor(0.02);
         second.tap(XK_F12);
         record(second, 0.5);
         quit(second);
