@@ -118,8 +118,14 @@ describe("Quindle in the browser", () => {
 
   test("on the block the score grows about one per frame; leaving the field resets it", async () => {
     const game = await openGame(served.browser, served.url);
-    await hold(game, ["a"], 5, (seen) => seen.x <= 590);
-    await hold(game, ["s"], 5, (seen) => seen.y >= 460);
+    // Onto the block (x 451 to 599, y 451 to 649) by the game's frames, not by looks, which
+    // can take longer than many frames on a busy machine: A for 25 frames (x 575), S for 67
+    // (y 501), with room for 40 frames more of each before the key is seen up.
+    for (const [key, frames] of [["a", 25], ["s", 67]]) {
+      await game.page.keyboard.down(key);
+      await framesPass(game.page, frames);
+      await game.page.keyboard.up(key);
+    }
     const on = await settled(game);
     assert.ok(on.x >= 451 && on.x <= 599 && on.y >= 451 && on.y <= 649, `not on the block: ${on.x},${on.y}`);
     const start = Date.now();
