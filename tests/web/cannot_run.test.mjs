@@ -13,7 +13,7 @@ import { serve } from "./harness.mjs";
 const said = {
   webgl: /WebGL, which this browser does not offer or has turned off.*Turn on hardware acceleration/s,
   load: /game files did not load.*Reload the page/s,
-  lost: /graphics context was lost.*Reload the page/s,
+  lost: /graphics context was lost.*goes on by itself when the browser gives the context back.*reload the page/s,
 };
 
 // What the page shows once it has settled: the message, the field and the buttons.
@@ -84,8 +84,8 @@ describe("a page that says when the game cannot run", () => {
     }
   };
 
-  test("Chromium when the game's WebGL context is lost while it records: the game stops, the recording is kept", async () => {
-    const seen = await inChromium(["--no-sandbox", "--enable-unsafe-swiftshader"], async (page) => {
+  test("Chromium when the game's WebGL context is lost while it records: the recording is kept, the game waits and goes on once it is given back", async () => {
+    await inChromium(["--no-sandbox", "--enable-unsafe-swiftshader"], async (page) => {
       await page.addInitScript(countWebGLCalls);
       const logged = [];
       page.on("console", (message) => logged.push(message.text()));
@@ -100,7 +100,9 @@ describe("a page that says when the game cannot run", () => {
         window.loseContext.loseContext();
       });
       await settled(page);
+      assertSays(await page.evaluate(shown), "lost");
       const callsWhenSaid = await page.evaluate(() => window.webglCalls);
+      const framesWhenSaid = await page.evaluate(() => Module._FramesPaced());
       const loggedWhenSaid = logged.length;
       const download = await recording;
       assert.equal(download.suggestedFilename(), "screenrec000.gif");
@@ -109,16 +111,16 @@ describe("a page that says when the game cannot run", () => {
       // A second of animation frames and a resize, then the context given back.
       await page.waitForTimeout(1000);
       await page.setViewportSize({ width: 1000, height: 700 });
-      await page.evaluate(() => new Promise((done) => {
-        canvas.addEventListener("webglcontextrestored", () => setTimeout(done, 1000), { once: true });
-        window.loseContext.restoreContext();
-      }));
       assert.equal(await page.evaluate(() => window.webglCalls), callsWhenSaid,
-        "WebGL calls after the page said that the game stopped");
-      assert.deepEqual(logged.slice(loggedWhenSaid).filter((text) => /WebGL/.test(text)), []);
-      return page.evaluate(shown);
+        "WebGL calls while the context was lost");
+      assert.equal(await page.evaluate(() => Module._FramesPaced()), framesWhenSaid, "frames ran while the context was lost");
+      await page.evaluate(() => window.loseContext.restoreContext());
+      await page.waitForFunction((frames) => Module._FramesPaced() > frames + 10, framesWhenSaid);
+      assert.deepEqual(await page.evaluate(shown), { text: null, field: true, buttonsOff: false });
+      assert.equal(await page.evaluate(() => document.getElementById("record").textContent), "Record");
+      assert.equal(await page.evaluate(() => document.activeElement.id), "canvas", "the keys do not go to the game");
+      assert.deepEqual(logged.slice(loggedWhenSaid).filter((text) => /WebGL|GL_|ERROR|WARNING/.test(text)), []);
     });
-    assertSays(seen, "lost");
   });
 
   const failures = {

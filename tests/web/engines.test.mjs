@@ -1,7 +1,8 @@
 // The game in the three browser engines players meet: Chromium, Firefox ESR
 // and WebKitGTK (engines.mjs). In each: the first frame pixel for pixel, the
-// keys and the score, the pace on the engine's own animation frames, the
-// captures as downloads, and the fit on a 1366x650 page. The frames are read
+// keys and the score, a WebGL context lost and given back, the pace on the
+// engine's own animation frames, the captures as downloads, and the fit on a
+// 1366x650 page. The frames are read
 // in the page, as the game drew them (engines.mjs says how).
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
@@ -112,6 +113,54 @@ for (const name of engineNames) {
       await framesPass(page, 30);
       const second = await page.frame();
       assert.equal(look(second).score - seen.score, second.frames - first.frames);
+      await page.close();
+    });
+
+    test("a WebGL context lost and given back: the game waits, then goes on where it was", async () => {
+      const page = await openGame(engine, url);
+      // Onto the block, where the score counts each frame: down 70 frames, left 20.
+      for (const [key, frames] of [["s", 70], ["a", 20]]) {
+        await page.keyDown(key);
+        await framesPass(page, frames);
+        await page.keyUp(key);
+      }
+      await framesPass(page, 5);
+      const before = await page.frame();
+      const was = look(before);
+      assert.ok(was.score > 0, `at ${was.x}, ${was.y} with score ${was.score}`);
+
+      await page.evaluate(() => {
+        window.loseContext = document.getElementById("canvas").getContext("webgl").getExtension("WEBGL_lose_context");
+        window.loseContext.loseContext();
+      });
+      const messageShown = () => page.evaluate(() => !document.getElementById("cannot-run").hidden);
+      const end = Date.now() + 10000;
+      while (!(await messageShown())) {
+        if (Date.now() > end) throw new Error("the page did not say that the context was lost");
+        await new Promise((done) => setTimeout(done, 20));
+      }
+      const stoppedAt = await framesPaced(page);
+      await new Promise((done) => setTimeout(done, 500));
+      assert.equal(await framesPaced(page), stoppedAt, "frames ran while the context was lost");
+
+      await page.evaluate(() => window.loseContext.restoreContext());
+      await framesPass(page, 10);
+      assert.equal(await messageShown(), false, "the page still says that the context was lost");
+      const after = await page.frame();
+      const is = look(after);
+      assert.deepEqual([is.x, is.y], [was.x, was.y], "the square is not where it was");
+      // Kept, and counting on: a point for each frame run since, none while the context was lost.
+      assert.equal(is.score - was.score, after.frames - before.frames);
+      // Drawn as before: the background, the block and the square (the numbers above were read in the font).
+      for (const [what, x, y] of [["background", 5, 5], ["block", 505, 645], ["square's place", is.x + 49, is.y + 25]])
+        assert.deepEqual(after.at(x, y), before.at(x, y), `the ${what} is not drawn as before`);
+
+      // The keys steer it again.
+      await page.keyDown("d");
+      await framesPass(page, 10);
+      await page.keyUp("d");
+      await framesPass(page, 2);
+      assert.ok(look(await page.frame()).x > is.x, "D did not move the square after the context came back");
       await page.close();
     });
 

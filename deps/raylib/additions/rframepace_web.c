@@ -5,11 +5,14 @@
 // 60 Hz, exactly 60 times a second on faster displays, and on slower ones runs the frames due
 // before the browser shows the last of them (rframepace.h). While the tab is hidden the browser
 // stops animation frames and the game waits; shown again, it re-anchors instead of catching up.
+// While the game's WebGL context is lost its frames stop; once the browser gives the context back,
+// what raylib keeps on the GPU is made again and the frames go on from where they stopped.
 
 #include <emscripten/emscripten.h>
 #include <stdbool.h>
 
 #include "rframepace.h"
+#include "rgraphics.h"
 
 // The time of the browser's next animation frame, in milliseconds on the performance.now() clock
 EM_ASYNC_JS(double, NextAnimationFrame, (void),
@@ -20,17 +23,54 @@ static long long Nanoseconds(double milliseconds)
     return (long long)(milliseconds * 1e6 + 0.5);
 }
 
-// Never comes: the game's loop waits here for good once its frames are stopped
-EM_ASYNC_JS(void, WaitForever, (void), { await new Promise(function(){}); });
+// Until WakeFrames(): the game's loop waits here while its frames are stopped
+EM_ASYNC_JS(void, WaitForWaking, (void),
+            { await new Promise(function(resolve) { Module.wakeFrames = resolve; }); });
+
+EM_JS(void, WakeFrames, (void), {
+    if (Module.wakeFrames) Module.wakeFrames();
+    Module.wakeFrames = null;
+});
+
+// raylib's calls to let go of its GPU objects go nowhere while they are made after a context came
+// back: the objects were lost with the old context, and the browser would warn of each call on one
+EM_JS(void, IntoNowhere, (void), {
+    function nothing() {}
+    function anyCall()
+    {
+        return nothing;
+    }
+    Module.liveGLctx = GLctx;
+    GLctx = new Proxy({}, {"get" : anyCall});
+});
+
+// ... and then to the context given back, with the WebGL extensions the library enables for a new
+// context enabled on it: a context comes back with none, the objects of the old ones are dead
+EM_JS(void, BackToTheContext, (void), {
+    GLctx = Module.liveGLctx;
+    GL.currentContext.initExtensionsDone = false;
+    GL.initExtensions(GL.currentContext);
+});
 
 static unsigned int framesPaced = 0;
 static bool framesStopped = false;
+static bool graphicsGone = false;
 
 // For the page, when the game's WebGL context is lost: no frame runs after this one, so the game
 // makes no WebGL call any more. The frame loop stays where it waits.
 EMSCRIPTEN_KEEPALIVE void StopFrames(void)
 {
     framesStopped = true;
+    graphicsGone = true;
+}
+
+// For the page, when the browser has given the game's WebGL context back: the frames go on, the
+// first one making again what raylib keeps on the GPU.
+EMSCRIPTEN_KEEPALIVE void RestartFrames(void)
+{
+    if (!framesStopped) return;
+    framesStopped = false;
+    WakeFrames();
 }
 
 // Frames the game has drawn: for the page, and for timing the pace
@@ -57,5 +97,13 @@ void WaitFrameDeadlineWeb(double target)
             }
     }
     // The page stops the frames from an event, which only comes while the game waits
-    if (framesStopped) WaitForever();
+    while (framesStopped)
+        WaitForWaking();
+    if (graphicsGone) {
+        graphicsGone = false;
+        IntoNowhere();
+        UnloadGraphics();
+        BackToTheContext();
+        LoadGraphics();
+    }
 }
