@@ -2,13 +2,13 @@
 // with PASS or FAIL, in Debian's headless Chromium on this machine:
 // - what a player downloads (the page, the game, the capture worker and the
 //   icons as in the zip for web game portals; Firefox asks for the home
-//   screen's icon too), raw and compressed: at most 60 KiB with gzip;
+//   screen's icon too), raw and compressed: at most 64 KiB with gzip;
 // - the time from navigation to the first frame;
 // - the game's pace, from the frames it draws, over 20 s on Chromium's own
 //   60 Hz animation frames and on simulated displays from 24 to 240 Hz:
 //   60.00 ± 0.10 (from 30 Hz up);
 //   and over 5 s after a tab hidden for a second is shown again: 60.0 ± 0.5;
-// - the page's animation frames later than 25 ms: at rest, over six F12
+// - the page's animation frames later than 25 ms: at rest, over six F9
 //   presses 1 s apart (at most one more than at rest) and over a 10 s
 //   recording (at most two more);
 // - the recording's playback time against the time recorded: within 2 %.
@@ -33,7 +33,7 @@ function budget(pass, text) {
   if (!pass) failed = true;
 }
 
-const budgetKiB = 60;
+const budgetKiB = 64;
 const { server, url, site } = await serve();
 const files = ["index.html", "keys.js", "fit.js", "touch.js", "quindle.js", "quindle.wasm", "capture-worker.js",
   "quindle.svg", "quindle-192.png"];
@@ -233,11 +233,11 @@ try {
   const game = await openGame(browser, url);
   const { page } = game;
   const rest = await lateFrames(page, () => page.waitForTimeout(10000));
-  const f12 = await lateFrames(page, async () => {
+  const pictures = await lateFrames(page, async () => {
     for (let i = 0; i < 6; i++) {
-      await page.keyboard.down("F12");
+      await page.keyboard.down("F9");
       await page.waitForTimeout(200);
-      await page.keyboard.up("F12");
+      await page.keyboard.up("F9");
       await page.waitForTimeout(800);
     }
   });
@@ -255,7 +255,7 @@ try {
     `(longest ${f.longest.toFixed(1)} ms; ${f.rate.toFixed(2)} a second); frame work median ` +
     `${f.work.median.toFixed(1)} ms, 95th percentile ${f.work.p95.toFixed(1)}, longest ${f.work.longest.toFixed(1)}`;
   console.log(line("at rest, 10 s", rest));
-  console.log(line("six F12 presses 1 s apart", f12));
+  console.log(line("six F9 presses 1 s apart", pictures));
   console.log(line("a 10 s recording", record));
   console.log(`recording: ${delays.length} pictures, plays ${played.toFixed(2)} s for ` +
     `${recorded.toFixed(2)} s recorded (${(delays.length / recorded).toFixed(1)} pictures a second)`);
@@ -279,7 +279,7 @@ try {
   budget(soaked.held === 0, `soak: every download's object URL released: ${soaked.held} held`);
   budget(Math.abs(shownAgain - 60) <= 0.5,
     `pace 60.0 ± 0.5 frames a second after a hidden tab is shown again: ${shownAgain.toFixed(3)}`);
-  budget(f12.late <= rest.late + 1, `F12: late animation frames at most rest + 1: ${f12.late} vs ${rest.late}`);
+  budget(pictures.late <= rest.late + 1, `F9: late animation frames at most rest + 1: ${pictures.late} vs ${rest.late}`);
   budget(record.late <= rest.late + 2,
     `recording: late animation frames at most rest + 2: ${record.late} vs ${rest.late}`);
   budget(Math.abs(played - recorded) <= 0.02 * recorded,

@@ -60,34 +60,49 @@ function warningsSince(game, from) {
 const focused = (page) => page.evaluate(() => document.activeElement?.id);
 
 describe("captures in the browser", () => {
-  // F9 is the browser's own pair of capture keys, F12 the desktop's, which
-  // browsers keep for their developer tools where a player presses it.
-  for (const key of ["F9", "F12"]) {
-    test(`${key} downloads the picture on the canvas; Ctrl+${key} twice downloads a recording`, async () => {
-      const game = await openGame(served.browser, served.url);
-      const { page } = game;
-      const started = game.messages.length;
-      const shown = await capture(game.canvas);
+  // F9 is the browser's pair of capture keys: browsers keep F12, the
+  // desktop's, for their developer tools.
+  test("F9 downloads the picture on the canvas; Ctrl+F9 twice downloads a recording", async () => {
+    const game = await openGame(served.browser, served.url);
+    const { page } = game;
+    const started = game.messages.length;
+    const shown = await capture(game.canvas);
 
-      const picture = await downloadOf(game, () => tap(page, key));
-      assert.equal(picture.name, "screenshot000.png");
-      assertIsTheCanvas(picture.bytes, shown);
+    const picture = await downloadOf(game, () => tap(page, "F9"));
+    assert.equal(picture.name, "screenshot000.png");
+    assertIsTheCanvas(picture.bytes, shown);
 
-      await tap(page, key, "Control");
-      await page.waitForTimeout(500);
-      assert.equal(await page.textContent("#record"), "Stop", "the button follows a recording started by key");
-      const recording = await downloadOf(game, () => tap(page, key, "Control"));
-      assert.equal(recording.name, "screenrec000.gif");
-      assertIsAWholeGif(recording.bytes);
-      assert.equal(await page.textContent("#record"), "Record");
+    await tap(page, "F9", "Control");
+    await page.waitForTimeout(500);
+    assert.equal(await page.textContent("#record"), "Stop", "the button follows a recording started by key");
+    const recording = await downloadOf(game, () => tap(page, "F9", "Control"));
+    assert.equal(recording.name, "screenrec000.gif");
+    assertIsAWholeGif(recording.bytes);
+    assert.equal(await page.textContent("#record"), "Record");
 
-      const second = await downloadOf(game, () => tap(page, key));
-      assert.equal(second.name, "screenshot001.png");
-      assert.deepEqual(errorsIn(game.messages), []);
-      assert.deepEqual(warningsSince(game, started), []);
-      await page.close();
-    });
-  }
+    const second = await downloadOf(game, () => tap(page, "F9"));
+    assert.equal(second.name, "screenshot001.png");
+    assert.deepEqual(errorsIn(game.messages), []);
+    assert.deepEqual(warningsSince(game, started), []);
+    await page.close();
+  });
+
+  // Where F12 reaches the page (the developer tools turned off, or opened
+  // another way), opening the tools must not save a picture as well.
+  test("F12 and Ctrl+F12 are left to the browser: no picture, no recording", async () => {
+    const game = await openGame(served.browser, served.url);
+    const { page } = game;
+    let downloads = 0;
+    page.on("download", () => downloads++);
+    await tap(page, "F12");
+    await tap(page, "F12", "Control");
+    await framesPass(page, 30);
+    assert.equal(await page.textContent("#record"), "Record", "no recording started");
+    assert.equal(downloads, 0);
+    const picture = await downloadOf(game, () => tap(page, "F9"));
+    assert.equal(picture.name, "screenshot000.png", "the first capture of the page");
+    await page.close();
+  });
 
   test("the page's buttons make the same captures and give the keys back to the game", async () => {
     const game = await openGame(served.browser, served.url);

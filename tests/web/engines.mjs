@@ -5,7 +5,7 @@
 // an Xvfb of their own: headless Firefox has no WebGL on this machine.
 //
 // A page offers what the tests need of every engine: `evaluate(fn, arg)`,
-// keys held and let go by name ("d", "F12", "Control"), clicks on an element
+// keys held and let go by name ("d", "F9", "Control"), clicks on an element
 // by id, the next download saved in the engine's folder, and the picture of
 // the frame the game has just drawn, read in the page.
 import { spawn } from "node:child_process";
@@ -151,7 +151,7 @@ async function startFirefox(folder, display, realKeys) {
   };
 }
 
-const seleniumKeys = { F12: Key.F12, Control: Key.CONTROL };
+const seleniumKeys = { F9: Key.F9, Control: Key.CONTROL };
 
 // WebKitGTK's MiniBrowser on the Xvfb. It saves downloads in its home folder,
 // which is `folder` here. One window: each page opened replaces the last.

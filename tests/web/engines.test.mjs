@@ -174,11 +174,11 @@ for (const name of engineNames) {
       await page.close();
     });
 
-    test("F12 saves the frame as a PNG download and Record a GIF that plays for as long", async () => {
+    test("F9 saves the frame as a PNG download and Record a GIF that plays for as long", async () => {
       const page = await openGame(engine, url);
-      await page.keyDown("F12");
+      await page.keyDown("F9");
       await framesPass(page, 2);
-      await page.keyUp("F12");
+      await page.keyUp("F9");
       const picture = await engine.nextDownload();
       assert.match(picture.name, /^screenshot\d{3}\.png$/);
       const png = PNG.sync.read(picture.bytes);

@@ -4,8 +4,9 @@
 // keyboard layout switched by setxkbmap. In each engine: W, A, S and D by
 // their place in four layouts, a tap of a few milliseconds never lost (one
 // step when the browser hands both its events over between two frames), the
-// browser's capture keys giving their downloads, and the keys steering again
-// after a download.
+// browser's capture keys giving their downloads, the keys steering again
+// after a download, the field drawn whole through a zoom in and back, and F12
+// left to the browser.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { PNG } from "pngjs";
@@ -143,6 +144,28 @@ for (const name of engineNames) {
       await assertTapsMove(engine, page, [{ code: places.s, dx: 0, dy: 3 }], "S");
     });
 
+    // A zoom changes the page's pixel ratio while the game runs, as a window
+    // moved to another screen can; the page shows the field at another size.
+    test("Ctrl+= zooms the page in and Ctrl+0 back: the game draws its whole field throughout", async () => {
+      const ctrl = await engine.keys.keycode("Control_L");
+      const from = await corner(page);
+      const isZoomed = async () => (await page.evaluate(() => devicePixelRatio)) !== 1;
+      for (const [keysym, zoomed] of [["equal", true], ["0", false]]) {
+        await engine.keys.down(ctrl);
+        await engine.keys.tap(await engine.keys.keycode(keysym), tapMs);
+        await engine.keys.up(ctrl);
+        const end = Date.now() + 5000;
+        while ((await isZoomed()) !== zoomed && Date.now() < end) await new Promise((done) => setTimeout(done, 20));
+        // WebKitGTK 2.50 (Debian 12's) leaves the pixel ratio as it was after Ctrl+=; 2.54 (Debian 13's) does not.
+        if ((await isZoomed()) !== zoomed)
+          assert.ok(name === "webkit" && zoomed, `Ctrl+${keysym} left the page's pixel ratio as it was`);
+        await framesPass(page, 10);
+        const picture = await page.frame();
+        assert.deepEqual([picture.width, picture.height], [1280, 720], `the frame drawn after Ctrl+${keysym}`);
+        assert.deepEqual(await corner(page), from, `the square in the frame drawn after Ctrl+${keysym}`);
+      }
+    });
+
     test("F9 tapped downloads a picture of the field; then the keys steer the square", async () => {
       await engine.keys.tap(await engine.keys.keycode("F9"), tapMs);
       const picture = await engine.nextDownload();
@@ -151,6 +174,40 @@ for (const name of engineNames) {
       assert.deepEqual([png.width, png.height], [1280, 720]);
       await afterADownload();
       await assertTapsMove(engine, page, [{ code: places.w, dx: 0, dy: -3 }], "W");
+    });
+
+    // F12 is the browser's. Chromium and Firefox open their developer tools,
+    // which take the keys (the page is told of the press but saves nothing);
+    // F12 again closes them, and Chromium gives the keys back to the page,
+    // Firefox once the field is clicked. WebKitGTK keeps the press from the
+    // page and the keys go on steering.
+    test("F12 saves no picture; the keys come back to the game as the engine gives them", async () => {
+      const f12 = await engine.keys.keycode("F12");
+      const hasFocus = () => page.evaluate(() => document.hasFocus());
+      await page.evaluate(() => (window.keyEvents.length = 0));
+      await engine.keys.tap(f12, tapMs);
+      const toolsTakeTheKeys = name !== "webkit";
+      const end = Date.now() + 10000;
+      while ((await hasFocus()) === toolsTakeTheKeys && Date.now() < end)
+        await new Promise((done) => setTimeout(done, 50));
+      assert.equal(await hasFocus(), !toolsTakeTheKeys, "the page has the keyboard after F12");
+      await framesPass(page, 30);
+      const from = await corner(page);
+      await engine.keys.tap(places.d, tapMs);
+      await framesPass(page, 30);
+      if (toolsTakeTheKeys) {
+        assert.deepEqual(await corner(page), from, "D pressed while the developer tools are open");
+        await engine.keys.tap(f12, tapMs);
+        if (name === "firefox") {
+          const [x, y] = await page.evaluate(() => {
+            const box = document.getElementById("canvas").getBoundingClientRect();
+            return [mozInnerScreenX + box.x + box.width / 2, mozInnerScreenY + box.y + box.height / 2];
+          });
+          await engine.keys.click(x, y);
+        }
+      }
+      await assertTapsMove(engine, page, [{ code: places.d, dx: 3, dy: 0 }], "D after the developer tools");
+      await assert.rejects(engine.nextDownload(1000), /no download/, "F12 made a download");
     });
   });
 }

@@ -38,6 +38,8 @@ export function startKeys(display) {
     down: (code) => ask(`down ${code}`),
     up: (code) => ask(`up ${code}`),
     tap: (code, ms) => ask(`tap ${code} ${ms}`),
+    // A click of the first button at `x`, `y` on the screen.
+    click: (x, y) => ask(`click ${Math.round(x)} ${Math.round(y)}`),
     layout(layout, variant = "") {
       execFileSync("setxkbmap", ["-display", display, "-layout", layout, "-variant", variant]);
     },

@@ -9,6 +9,8 @@ Reads one request a line on standard input and answers each with one line:
   down CODE         the key at X keycode CODE goes down
   up CODE           ... and up
   tap CODE MS       down, and up again MS milliseconds later
+  click X Y         the pointer to X, Y on the screen and its first button
+                    pressed and let go there
 Each event is in the X server when its answer ("ok") comes.
 """
 import ctypes
@@ -49,6 +51,8 @@ x11.XStringToKeysym.argtypes = [c_char_p]
 x11.XKeysymToKeycode.restype = ctypes.c_ubyte
 x11.XKeysymToKeycode.argtypes = [c_void_p, c_ulong]
 xtst.XTestFakeKeyEvent.argtypes = [c_void_p, c_uint, c_int, c_ulong]
+xtst.XTestFakeMotionEvent.argtypes = [c_void_p, c_int, c_int, c_int, c_ulong]
+xtst.XTestFakeButtonEvent.argtypes = [c_void_p, c_uint, c_int, c_ulong]
 
 IS_VIEWABLE = 2
 REVERT_TO_PARENT = 2
@@ -102,6 +106,13 @@ def key(code, down):
     x11.XSync(display, 0)
 
 
+def click(x, y):
+    xtst.XTestFakeMotionEvent(display, -1, x, y, 0)
+    xtst.XTestFakeButtonEvent(display, 1, 1, 0)
+    xtst.XTestFakeButtonEvent(display, 1, 0, 0)
+    x11.XSync(display, 0)
+
+
 for line in sys.stdin:
     words = line.split()
     if not words:
@@ -117,6 +128,9 @@ for line in sys.stdin:
         key(int(words[1]), True)
         time.sleep(float(words[2]) / 1000)
         key(int(words[1]), False)
+        answer = "ok"
+    elif words[0] == "click":
+        click(int(words[1]), int(words[2]))
         answer = "ok"
     else:
         answer = "unknown request"

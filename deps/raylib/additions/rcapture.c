@@ -1,12 +1,12 @@
 // rcapture: the frame loop's side of the capture keys. Included by rcore.c.
 //
 // F12 saves the frame shown as the next screenshotNNN.png; left Ctrl + F12 starts, and again
-// stops, a recording into the next screenrecNNN.gif; in the browser F9 does what F12 does. The
-// frame loop only takes the pixels: on OpenGL 3.3 into a pixel buffer object, mapped a frame later,
-// when the copy is long done; on OpenGL ES (the browser) with glReadPixels(). The capture worker
-// (rcapture_worker.c) does the rest. A recording takes a picture every GIF_PICTURE_INTERVAL frames,
-// each shown in the GIF for as long as it was on the screen, so that it plays at the speed the game
-// ran.
+// stops, a recording into the next screenrecNNN.gif; in the browser F9 does what F12 does there,
+// and F12 is left to the browser. The frame loop only takes the pixels: on OpenGL 3.3 into a pixel
+// buffer object, mapped a frame later, when the copy is long done; on OpenGL ES (the browser) with
+// glReadPixels(). The capture worker (rcapture_worker.c) does the rest. A recording takes a picture
+// every GIF_PICTURE_INTERVAL frames, each shown in the GIF for as long as it was on the screen, so
+// that it plays at the speed the game ran.
 
 #if defined(PLATFORM_WEB)
 #include <emscripten/emscripten.h>
@@ -205,11 +205,12 @@ static void UpdateCaptureKeys(void)
     bool capture = IsKeyPressed(KEY_F12);
 #else
     // Browsers keep F12 for their developer tools, but leave F9 to the page: there F9 does what
-    // F12 does. Key events arrive while the game waits for its animation frame, before the poll,
-    // which copies them into the previous key state too, so IsKeyPressed() never sees them here: a
-    // press is the key down now and not at the last check
+    // F12 does, and F12 does nothing, so that opening the tools saves no picture. Key events
+    // arrive while the game waits for its animation frame, before the poll, which copies them into
+    // the previous key state too, so IsKeyPressed() never sees them here: a press is the key down
+    // now and not at the last check
     static bool captureKeyWasDown = false;
-    bool captureKeyDown = IsKeyDown(KEY_F12) || IsKeyDown(KEY_F9);
+    bool captureKeyDown = IsKeyDown(KEY_F9);
     bool capture = captureKeyDown && !captureKeyWasDown;
     captureKeyWasDown = captureKeyDown;
 #endif
