@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Checks that every relative link in the project's Markdown pages leads
-somewhere: to a file or folder that exists, and to a heading that exists
+"""Checks that every relative link in the project's Markdown pages (and every
+picture an <img> shows there) leads somewhere: to a file or folder that exists, and to a heading that exists
 where it names one. Usage: check_links.py SOURCE_DIR; prints each broken link
 and exits 1 when there is one."""
 
@@ -27,7 +27,8 @@ def anchors(text):
 def broken_links(source, page):
     text = open(os.path.join(source, page), encoding="utf-8").read()
     text = re.sub(r"^( {4}|\t).*$", "", text, flags=re.M)  # code blocks hold no links
-    for target in re.findall(r"\]\(([^)\s]+)\)", text):
+    targets = re.findall(r"\]\(([^)\s]+)\)", text) + re.findall(r'<img [^>]*src="([^"]+)"', text)
+    for target in targets:
         if re.match(r"^[a-z]+:", target):
             continue
         path, _, anchor = target.partition("#")
