@@ -59,6 +59,37 @@ function warningsSince(game, from) {
 
 const focused = (page) => page.evaluate(() => document.activeElement?.id);
 
+// In the page: the pictures of a GIF as a viewer shows them (the browser's own
+// decoder), each as where the square's blue is: its bounds and its pixels.
+async function squaresInGif(bytes) {
+  const decoder = new ImageDecoder({ data: new Uint8Array(bytes), type: "image/gif" });
+  await decoder.tracks.ready;
+  const count = decoder.tracks.selectedTrack.frameCount;
+  const canvas = new OffscreenCanvas(1280, 720);
+  const context = canvas.getContext("2d", { willReadFrequently: true });
+  const squares = [];
+  for (let i = 0; i < count; i++) {
+    const { image } = await decoder.decode({ frameIndex: i });
+    context.drawImage(image, 0, 0);
+    image.close();
+    const rgba = context.getImageData(0, 0, 1280, 720).data;
+    const square = { minX: Infinity, minY: Infinity, maxX: -1, maxY: -1, pixels: 0 };
+    for (let p = 0; p < rgba.length; p += 4) {
+      if (Math.abs(rgba[p]) + Math.abs(rgba[p + 1] - 121) + Math.abs(rgba[p + 2] - 241) > 30) continue;
+      const x = (p / 4) % 1280, y = Math.floor(p / 4 / 1280);
+      square.minX = Math.min(square.minX, x);
+      square.maxX = Math.max(square.maxX, x);
+      square.minY = Math.min(square.minY, y);
+      square.maxY = Math.max(square.maxY, y);
+      square.pixels++;
+    }
+    squares.push(square);
+  }
+  decoder.close();
+  return squares;
+}
+
+
 describe("captures in the browser", () => {
   // F9 is the browser's pair of capture keys: browsers keep F12, the
   // desktop's, for their developer tools.
@@ -131,6 +162,33 @@ describe("captures in the browser", () => {
     assert.equal(await page.textContent("#record"), "Record");
     assert.equal(await focused(page), "canvas");
 
+    assert.deepEqual(errorsIn(game.messages), []);
+    await page.close();
+  });
+
+  // With D held the square moves 3 a frame, so each picture, taken 5 frames
+  // after the last, shows it whole and exactly 15 further on: no picture is
+  // lost, out of order, or made of two frames.
+  test("each picture of a recording is a whole frame, 5 frames after the last", async () => {
+    const game = await openGame(served.browser, served.url);
+    const { page } = game;
+    // Started and stopped as the Record button does, but with the keys' focus
+    // left alone (a click on the button lets the held key go).
+    const toggleRecording = () => page.evaluate(() => Module._RequestGifRecordingToggle());
+    await page.keyboard.down("d");
+    await framesPass(page, 2);
+    await toggleRecording();
+    await framesPass(page, 100);
+    const recording = await downloadOf(game, toggleRecording);
+    await page.keyboard.up("d");
+    assertIsAWholeGif(recording.bytes);
+    const squares = await page.evaluate(squaresInGif, [...recording.bytes]);
+    assert.ok(squares.length >= 19, `${squares.length} pictures in 100 frames`);
+    for (const [i, square] of squares.entries()) {
+      assert.deepEqual([square.maxX - square.minX, square.maxY - square.minY, square.pixels, square.minY],
+        [49, 49, 2500, 300], `picture ${i}: the square is not drawn whole, once, at y 300`);
+      if (i > 0) assert.equal(square.minX - squares[i - 1].minX, 15, `picture ${i} against the one before`);
+    }
     assert.deepEqual(errorsIn(game.messages), []);
     await page.close();
   });
