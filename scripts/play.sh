@@ -8,9 +8,8 @@ source scripts/progress.sh
 scripts/install-deps.sh
 
 echo "== Configuring the build (the first time it also downloads and builds raylib)"
-runStep "configuring" build/logs/configure-release.log '^-- raylib: (downloading|building)' \
-    cmake --preset release
+configure release
 echo "== Building the game"
-runStep "building" build/logs/build-release.log '^\[[0-9]+/[0-9]+\] ' cmake --build --preset release
+build release
 echo "== Starting Quindle: W, A, S and D move the square, Escape ends the game"
 exec build/release/quindle
