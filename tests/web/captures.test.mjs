@@ -6,7 +6,7 @@ import { readFile } from "node:fs/promises";
 import { PNG } from "pngjs";
 import { assertIsAWholeGif, assertPlaysFor } from "./checks.mjs";
 import {
-  capture, errorsIn, followRecording, framesPass, openGame, recordFor, same, servedGame,
+  capture, colours, errorsIn, followRecording, framesPass, openGame, recordFor, same, servedGame,
 } from "./harness.mjs";
 
 const served = servedGame();
@@ -60,8 +60,10 @@ function warningsSince(game, from) {
 const focused = (page) => page.evaluate(() => document.activeElement?.id);
 
 // In the page: the pictures of a GIF as a viewer shows them (the browser's own
-// decoder), each as where the square's blue is: its bounds and its pixels.
-async function squaresInGif(bytes) {
+// decoder), each as where the square's blue is: its bounds and its pixels. The
+// GIF's palette holds the blue only near its value, so this is squareIn() with
+// room for that, run where the pictures are.
+async function squaresInGif({ bytes, blue: [r, g, b] }) {
   const decoder = new ImageDecoder({ data: new Uint8Array(bytes), type: "image/gif" });
   await decoder.tracks.ready;
   const count = decoder.tracks.selectedTrack.frameCount;
@@ -75,7 +77,7 @@ async function squaresInGif(bytes) {
     const rgba = context.getImageData(0, 0, 1280, 720).data;
     const square = { minX: Infinity, minY: Infinity, maxX: -1, maxY: -1, pixels: 0 };
     for (let p = 0; p < rgba.length; p += 4) {
-      if (Math.abs(rgba[p]) + Math.abs(rgba[p + 1] - 121) + Math.abs(rgba[p + 2] - 241) > 30) continue;
+      if (Math.abs(rgba[p] - r) + Math.abs(rgba[p + 1] - g) + Math.abs(rgba[p + 2] - b) > 30) continue;
       const x = (p / 4) % 1280, y = Math.floor(p / 4 / 1280);
       square.minX = Math.min(square.minX, x);
       square.maxX = Math.max(square.maxX, x);
@@ -88,7 +90,6 @@ async function squaresInGif(bytes) {
   decoder.close();
   return squares;
 }
-
 
 describe("captures in the browser", () => {
   // F9 is the browser's pair of capture keys: browsers keep F12, the
@@ -182,7 +183,7 @@ describe("captures in the browser", () => {
     const recording = await downloadOf(game, toggleRecording);
     await page.keyboard.up("d");
     assertIsAWholeGif(recording.bytes);
-    const squares = await page.evaluate(squaresInGif, [...recording.bytes]);
+    const squares = await page.evaluate(squaresInGif, { bytes: [...recording.bytes], blue: colours.square });
     assert.ok(squares.length >= 19, `${squares.length} pictures in 100 frames`);
     for (const [i, square] of squares.entries()) {
       assert.deepEqual([square.maxX - square.minX, square.maxY - square.minY, square.pixels, square.minY],
