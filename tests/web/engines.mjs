@@ -48,21 +48,23 @@ const readFrame = () => new Promise((done) => {
 const captureName = /^(screenshot|screenrec)\d{3}\.(png|gif)$/;
 
 // A download is whole once the browser has no part file for it any more and
-// its size holds between two looks.
+// its size holds between two looks. Once read it is taken out of the folder,
+// so that the next page's captures, numbered from 000 again, are saved under
+// their own names too.
 function downloadsIn(folder) {
-  const seen = new Set();
   let growing = {};
   return async function nextDownload(timeoutMs = 60000) {
     const end = Date.now() + timeoutMs;
     for (;;) {
       const files = readdirSync(folder);
-      const name = files.find((file) => captureName.test(file) && !seen.has(file));
+      const name = files.find((file) => captureName.test(file));
       const parts = name && files.some((file) => file !== name && file.startsWith(name));
       const size = name && !parts ? statSync(join(folder, name)).size : 0;
       if (size > 0 && growing[name] === size) {
-        seen.add(name);
         growing = {};
-        return { name, bytes: readFileSync(join(folder, name)) };
+        const bytes = readFileSync(join(folder, name));
+        rmSync(join(folder, name));
+        return { name, bytes };
       }
       if (name) growing[name] = size;
       if (Date.now() > end) throw new Error(`no download in ${folder} within ${timeoutMs / 1000} s`);
