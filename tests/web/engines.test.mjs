@@ -60,6 +60,8 @@ async function pageIcons(sizes) {
   return icons;
 }
 
+const readFromVideoFrames = { chromium: true, firefox: true, webkit: false };
+
 function differingPixels(picture, expected) {
   let differing = 0;
   for (let y = 0; y < 720; y++)
@@ -185,6 +187,10 @@ for (const name of engineNames) {
       assert.deepEqual([png.width, png.height], [1280, 720]);
       const differing = differingPixels(pictureOf(png), golden());
       assert.equal(differing, 0, `${differing} pixels of the picture differ from the first frame`);
+      // Read from a video frame of the canvas where the engine converts one to
+      // RGBA; WebKitGTK converts none, and its frames are upside down.
+      assert.equal(await page.evaluate(() => Module["capturesFromVideoFrames"] === true), readFromVideoFrames[name],
+        "the way the picture was read");
 
       const lasted = await followRecording(page);
       await page.click("record");

@@ -59,6 +59,9 @@ export async function serve() {
       const frames = address.searchParams.get("frames");
       if (frames !== null && file.endsWith("index.html"))
         body = body.toString().replace("<head>", `<head><script>${animationFrames(Number(frames)).content}</script>`);
+      // ?videoframes=0: the page as a browser without VideoFrame shows it.
+      if (address.searchParams.get("videoframes") === "0" && file.endsWith("index.html"))
+        body = body.toString().replace("<head>", "<head><script>delete window.VideoFrame;</script>");
       response.writeHead(200, { "Content-Type": types[extname(file)] ?? "application/octet-stream" });
       response.end(body);
     } catch {

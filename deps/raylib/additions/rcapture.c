@@ -3,10 +3,11 @@
 // F12 saves the frame shown as the next screenshotNNN.png; left Ctrl + F12 starts, and again
 // stops, a recording into the next screenrecNNN.gif; in the browser F9 does what F12 does there,
 // and F12 is left to the browser. The frame loop only takes the pixels: on OpenGL 3.3 into a pixel
-// buffer object, mapped a frame later, when the copy is long done; on OpenGL ES (the browser) with
-// glReadPixels(). The capture worker (rcapture_worker.c) does the rest. A recording takes a picture
-// every GIF_PICTURE_INTERVAL frames, each shown in the GIF for as long as it was on the screen, so
-// that it plays at the speed the game ran.
+// buffer object, mapped a frame later, when the copy is long done; in the browser as a video frame
+// of the canvas, whose pixels the Web Worker reads, or else with glReadPixels(). The capture
+// worker (rcapture_worker.c) does the rest. A recording takes a picture every
+// GIF_PICTURE_INTERVAL frames, each shown in the GIF for as long as it was on the screen, so that
+// it plays at the speed the game ran.
 
 #if defined(PLATFORM_WEB)
 #include <emscripten/emscripten.h>
@@ -112,7 +113,10 @@ static void TakeFramePixels(CaptureKind kind)
     read->job = job;
     read->frame = CORE.Time.frameCounter;
 #else
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, job->pixels);
+    // A synchronous read waits for the GPU to finish the frame: where the browser can, the Web
+    // Worker reads the pixels from a video frame of the canvas instead
+    if (!TakeCanvasFrame())
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, job->pixels);
     SubmitCaptureJob(job);
 #endif
 }

@@ -72,6 +72,9 @@ bool CaptureRecordingStopped(void);
 // The page's side of the browser's capture worker (rcapture_web.c). Start the Web Worker: false
 // when the browser has none
 bool StartWebCaptureWorker(void);
+// Take a video frame of the canvas as it is now, for the next job handed over, whose pixels the Web
+// Worker then reads from it: false where the browser cannot (the pixels are then the job's)
+bool TakeCanvasFrame(void);
 // Hand a job over to it: `job` is the page's index for it, said back when done (-1: not said)
 void PostCaptureJob(int job, int kind, int width, int height, double time,
                     const unsigned char *pixels, int pixelBytes);

@@ -2,9 +2,14 @@
 //
 // Captures are encoded in a Web Worker, so that the page never freezes for them. The worker runs
 // the game's own code without the game's loop: a script of the page's (Module.captureWorker)
-// loads it there and calls ServeCaptureJobs(). The page hands each job over as a message, its
-// pixels copied out of the game's memory; the worker does it with rcapture_worker.c's code, says
-// when it is done, and hands each file it makes back to the page, which offers it as a download.
+// loads it there and calls ServeCaptureJobs(). The page hands each job over as a message, with a
+// video frame of the canvas, or where the browser cannot make one, its pixels copied out of the
+// game's memory; the worker does it with rcapture_worker.c's code, says when it is done, and hands
+// each file it makes back to the page, which offers it as a download.
+//
+// A video frame costs the page's frame about a fifth of a millisecond, where glReadPixels() waits
+// for the GPU to finish the frame and copies it (tens of milliseconds on a software renderer); the
+// worker copies the frame's pixels without holding the page.
 
 #include <emscripten/emscripten.h>
 
@@ -43,6 +48,39 @@ EM_JS(bool, StartWorker, (void), {
     return true;
 });
 
+// The worker asks for the frame's pixels as RGBA, top row first. Browsers ignore options they do
+// not know: video frames are used where the format option is read. WebKitGTK reads none and gives a
+// WebGL canvas's frame bottom row first. The frame is moved into a copy once, as it is later into
+// the message, to see that it can be.
+EM_JS(bool, TakeFrame, (void), {
+    if (typeof VideoFrame == "undefined" || Module.noCanvasFrames) return false;
+    var converts = false;
+    function askedForFormat()
+    {
+        converts = true;
+        return "RGBA";
+    }
+    var frame = null;
+    try {
+        frame = new VideoFrame(Module["canvas"], {"timestamp" : 0});
+        if (!Module["capturesFromVideoFrames"]) {
+            var options = {};
+            Object.defineProperty(options, "format", {"get" : askedForFormat});
+            frame["allocationSize"](options);
+            if (!converts) throw new Error("no RGBA conversion");
+            var moved = globalThis["structuredClone"](frame, {"transfer" : [frame]});
+            frame = moved;
+            Module["capturesFromVideoFrames"] = true;
+        }
+    } catch (error) {
+        if (frame) frame.close();
+        Module.noCanvasFrames = true;
+        return false;
+    }
+    Module.canvasFrame = frame;
+    return true;
+});
+
 EM_JS(void, PostJob,
       (int job, int kind, int width, int height, double time, const unsigned char *pixels,
        int pixelBytes),
@@ -50,7 +88,12 @@ EM_JS(void, PostJob,
           var message =
               {"job" : job, "kind" : kind, "width" : width, "height" : height, "time" : time};
           var transfer = [];
-          if (pixelBytes > 0) {
+          if (pixelBytes > 0 && Module.canvasFrame) {
+              message["frame"] = Module.canvasFrame;
+              message["size"] = pixelBytes;
+              transfer.push(Module.canvasFrame);
+              Module.canvasFrame = null;
+          } else if (pixelBytes > 0) {
               var bytes = HEAPU8.slice(pixels, pixels + pixelBytes);
               message["pixels"] = bytes;
               transfer.push(bytes.buffer);
@@ -58,22 +101,67 @@ EM_JS(void, PostJob,
           Module.captureWorkerInstance.postMessage(message, transfer);
       });
 
-// In the Web Worker: do each job the page hands over, those that came before this too
+// In the Web Worker: do each job the page hands over, those that came before this too, one after
+// another, each once its pixels are in
 EM_JS(void, ServeJobs, (void), {
-    function serve(message)
+    // A video frame's rows come top first: turned over, as OpenGL reads them
+    function turnOver(at, width, height)
+    {
+        var row = width * 4;
+        var spare = new Uint8Array(row);
+        for (var top = 0, bottom = height - 1; top < bottom; top++, bottom--) {
+            var a = at + top * row;
+            var b = at + bottom * row;
+            spare.set(HEAPU8.subarray(a, a + row));
+            HEAPU8.copyWithin(a, b, b + row);
+            HEAPU8.set(spare, b);
+        }
+    }
+    // Resolves to whether the job's pixels are in
+    function readPixels(message, at, size)
     {
         var pixels = message["pixels"];
-        var size = pixels ? pixels.length : 0;
+        var frame = message["frame"];
+        if (pixels && at) HEAPU8.set(pixels, at);
+        if (!frame) return Promise.resolve(true);
+        if (!at) {
+            frame.close();
+            return Promise.resolve(true);
+        }
+        return frame.copyTo(HEAPU8.subarray(at, at + size), {"format" : "RGBA"})
+            .then(
+                function() {
+                    turnOver(at, message["width"], message["height"]);
+                    return true;
+                },
+                function(error) {
+                    err("WARNING: SYSTEM: A capture could not be read from the canvas: " + error);
+                    return false;
+                })
+            .then(function(read) {
+                frame.close();
+                return read;
+            });
+    }
+    function serve(message)
+    {
+        var size = message["pixels"] ? message["pixels"].length : message["size"] || 0;
         var at = _ReceiveCaptureJob(message["kind"], message["width"], message["height"],
                                     message["time"], size);
-        if (at && size) HEAPU8.set(pixels, at);
-        var stopped = _DoReceivedCaptureJob();
-        postMessage({"done" : message["job"], "stopped" : stopped});
+        return readPixels(message, at, size).then(function(read) {
+            var stopped = _DoReceivedCaptureJob(read);
+            postMessage({"done" : message["job"], "stopped" : stopped});
+        });
     }
-    (Module["waitingCaptureJobs"] || []).forEach(serve);
+    var served = Promise.resolve();
+    function queue(message)
+    {
+        served = served.then(function() { return serve(message); });
+    }
+    (Module["waitingCaptureJobs"] || []).forEach(queue);
     self.onmessage = function(event)
     {
-        serve(event.data);
+        queue(event.data);
     };
 });
 
@@ -82,6 +170,11 @@ EM_JS(void, ServeJobs, (void), {
 bool StartWebCaptureWorker(void)
 {
     return StartWorker();
+}
+
+bool TakeCanvasFrame(void)
+{
+    return TakeFrame();
 }
 
 void PostCaptureJob(int job, int kind, int width, int height, double time,

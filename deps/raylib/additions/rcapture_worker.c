@@ -505,10 +505,11 @@ EMSCRIPTEN_KEEPALIVE unsigned char *ReceiveCaptureJob(int kind, int width, int h
     return received->pixels;
 }
 
-// Do the job received; returns the recording the worker last had to stop
-EMSCRIPTEN_KEEPALIVE int DoReceivedCaptureJob(void)
+// Do the job received, or without its pixels give it back undone; returns the recording the
+// worker last had to stop
+EMSCRIPTEN_KEEPALIVE int DoReceivedCaptureJob(bool pixelsRead)
 {
-    if ((received != NULL) && DoJob(received)) ReturnCaptureJob(received);
+    if ((received != NULL) && (!pixelsRead || DoJob(received))) ReturnCaptureJob(received);
     received = NULL;
     return worker.recordingStopped;
 }
