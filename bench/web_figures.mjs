@@ -10,7 +10,10 @@
 //   and over 5 s after a tab hidden for a second is shown again: 60.0 ± 0.5;
 // - the page's animation frames later than 25 ms: at rest, over six F9
 //   presses 1 s apart (at most one more than at rest) and over a 10 s
-//   recording (at most two more);
+//   recording (at most two more), in Chromium, Firefox and WebKit, each with
+//   the captures read from video frames of the canvas and as a browser
+//   without VideoFrame reads them (glReadPixels, in the frame); the budgets
+//   are Chromium's, with video frames;
 // - the recording's playback time against the time recorded: within 2 %.
 // - the pace in Firefox ESR and WebKitGTK on Xvfb, beside Chromium's:
 //   60.00 ± 0.15 where the engine gives at least 15 animation frames a second;
@@ -22,7 +25,7 @@
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { brotliCompressSync, constants, gzipSync } from "node:zlib";
-import { startEngine } from "../tests/web/engines.mjs";
+import { engineNames, openGame as openEngineGame, startEngine } from "../tests/web/engines.mjs";
 import {
   animationFrames, gifDelays, launchBrowser, openGame, recordFor, serve,
 } from "../tests/web/harness.mjs";
@@ -158,6 +161,8 @@ async function soak(minutes) {
     await page.keyboard.up(key);
   }
   if (recordingFrom !== null) await page.click("#record");
+  // A soak of a minute or less: its memory at its end stands for the first minute's
+  afterFirstMinute ??= await memory();
   await page.waitForTimeout(62000);
   const end = await memory();
   const held = await page.evaluate(() => window.urlsHeld.size);
@@ -205,6 +210,47 @@ async function lateFrames(page, action) {
            work: { median: at(0.5), p95: at(0.95), longest: work.at(-1) } };
 }
 
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+// The ways a page reads its captures' pixels, and the query that gives each.
+const readings = [["video frames", ""], ["glReadPixels", "?videoframes=0"]];
+
+// What captures cost the page in the engine `name`, read each way: its late
+// animation frames at rest for 10 s, over six F9 presses 1 s apart and over a
+// 10 s recording, and the recording's playback against the time recorded.
+async function capturesCost(name) {
+  const engine = await startEngine(name);
+  const costs = [];
+  try {
+    for (const [reading, query] of readings) {
+      const page = await openEngineGame(engine, url + query);
+      const rest = await lateFrames(page, () => sleep(10000));
+      const pictures = await lateFrames(page, async () => {
+        for (let i = 0; i < 6; i++) {
+          await page.keyDown("F9");
+          await sleep(200);
+          await page.keyUp("F9");
+          await sleep(800);
+          await engine.nextDownload();
+        }
+      });
+      let recorded = 0, recording;
+      const record = await lateFrames(page, async () => {
+        recorded = await recordFor(page, 10);
+        recording = await engine.nextDownload();
+      });
+      const fromVideoFrames = await page.evaluate(() => Module["capturesFromVideoFrames"] === true);
+      const delays = gifDelays(recording.bytes);
+      const played = delays.reduce((sum, delay) => sum + delay, 0) / 100;
+      await page.close();
+      costs.push({ reading, fromVideoFrames, rest, pictures, record, delays, played, recorded });
+    }
+  } finally {
+    await engine.close();
+  }
+  return costs;
+}
+
 try {
   const times = [];
   for (let i = 0; i < runs; i++) {
@@ -230,35 +276,22 @@ try {
   console.log(`pace in other engines (20 s each, on Xvfb): ` + engines.map(([name, { fps, given }]) =>
     `${name} ${fps.toFixed(3)} frames a second on ${given.toFixed(2)} animation frames a second`).join(", "));
 
-  const game = await openGame(browser, url);
-  const { page } = game;
-  const rest = await lateFrames(page, () => page.waitForTimeout(10000));
-  const pictures = await lateFrames(page, async () => {
-    for (let i = 0; i < 6; i++) {
-      await page.keyboard.down("F9");
-      await page.waitForTimeout(200);
-      await page.keyboard.up("F9");
-      await page.waitForTimeout(800);
-    }
-  });
-  let recorded = 0, recording;
-  const record = await lateFrames(page, async () => {
-    [recording, recorded] = await Promise.all([
-      page.waitForEvent("download", { timeout: 30000 }),
-      recordFor(page, 10),
-    ]);
-  });
-  const delays = gifDelays(readFileSync(await recording.path()));
-  const played = delays.reduce((sum, delay) => sum + delay, 0) / 100;
-  await page.close();
-  const line = (what, f) => `${what}: ${f.late} of ${f.frames} animation frames later than 25 ms ` +
+  const line = (what, f) => `  ${what}: ${f.late} of ${f.frames} animation frames later than 25 ms ` +
     `(longest ${f.longest.toFixed(1)} ms; ${f.rate.toFixed(2)} a second); frame work median ` +
     `${f.work.median.toFixed(1)} ms, 95th percentile ${f.work.p95.toFixed(1)}, longest ${f.work.longest.toFixed(1)}`;
-  console.log(line("at rest, 10 s", rest));
-  console.log(line("six F9 presses 1 s apart", pictures));
-  console.log(line("a 10 s recording", record));
-  console.log(`recording: ${delays.length} pictures, plays ${played.toFixed(2)} s for ` +
-    `${recorded.toFixed(2)} s recorded (${(delays.length / recorded).toFixed(1)} pictures a second)`);
+  const costs = {};
+  for (const name of engineNames) {
+    costs[name] = await capturesCost(name);
+    for (const c of costs[name]) {
+      console.log(`${name}, ${c.reading} (${c.fromVideoFrames ? "read from video frames" : "read with glReadPixels"}):`);
+      console.log(line("at rest, 10 s", c.rest));
+      console.log(line("six F9 presses 1 s apart", c.pictures));
+      console.log(line("a 10 s recording", c.record));
+      console.log(`  recording: ${c.delays.length} pictures, plays ${c.played.toFixed(2)} s for ` +
+        `${c.recorded.toFixed(2)} s recorded (${(c.delays.length / c.recorded).toFixed(1)} pictures a second)`);
+    }
+  }
+  const { rest, pictures, record, played, recorded } = costs.chromium[0];
 
   const soaked = await soak(soakMinutes);
   const mib = (bytes) => (bytes / 1048576).toFixed(2);
@@ -279,9 +312,10 @@ try {
   budget(soaked.held === 0, `soak: every download's object URL released: ${soaked.held} held`);
   budget(Math.abs(shownAgain - 60) <= 0.5,
     `pace 60.0 ± 0.5 frames a second after a hidden tab is shown again: ${shownAgain.toFixed(3)}`);
-  budget(pictures.late <= rest.late + 1, `F9: late animation frames at most rest + 1: ${pictures.late} vs ${rest.late}`);
+  budget(pictures.late <= rest.late + 1,
+    `F9 (Chromium, video frames): late animation frames at most rest + 1: ${pictures.late} vs ${rest.late}`);
   budget(record.late <= rest.late + 2,
-    `recording: late animation frames at most rest + 2: ${record.late} vs ${rest.late}`);
+    `recording (Chromium, video frames): late animation frames at most rest + 2: ${record.late} vs ${rest.late}`);
   budget(Math.abs(played - recorded) <= 0.02 * recorded,
     `playback within 2 % of the time recorded: ${played.toFixed(2)} s for ${recorded.toFixed(2)} s`);
 } finally {
