@@ -51,9 +51,11 @@ EM_JS(bool, StartWorker, (void), {
 // The worker asks for the frame's pixels as RGBA, top row first. Browsers ignore options they do
 // not know: video frames are used where the format option is read. WebKitGTK reads none and gives a
 // WebGL canvas's frame bottom row first. The frame is moved into a copy once, as it is later into
-// the message, to see that it can be.
+// the message, to see that it can be. Module.capturesFromVideoFrames: true once they are seen to
+// work, false once they failed.
 EM_JS(bool, TakeFrame, (void), {
-    if (typeof VideoFrame == "undefined" || Module.noCanvasFrames) return false;
+    var works = Module["capturesFromVideoFrames"]; // Not yet known: undefined
+    if (typeof VideoFrame == "undefined" || works == false) return false;
     var converts = false;
     function askedForFormat()
     {
@@ -63,18 +65,17 @@ EM_JS(bool, TakeFrame, (void), {
     var frame = null;
     try {
         frame = new VideoFrame(Module["canvas"], {"timestamp" : 0});
-        if (!Module["capturesFromVideoFrames"]) {
+        if (!works) {
             var options = {};
             Object.defineProperty(options, "format", {"get" : askedForFormat});
             frame["allocationSize"](options);
             if (!converts) throw new Error("no RGBA conversion");
-            var moved = globalThis["structuredClone"](frame, {"transfer" : [frame]});
-            frame = moved;
+            frame = globalThis["structuredClone"](frame, {"transfer" : [frame]});
             Module["capturesFromVideoFrames"] = true;
         }
     } catch (error) {
         if (frame) frame.close();
-        Module.noCanvasFrames = true;
+        Module["capturesFromVideoFrames"] = false;
         return false;
     }
     Module.canvasFrame = frame;
