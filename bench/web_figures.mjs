@@ -27,7 +27,7 @@ import { join } from "node:path";
 import { brotliCompressSync, constants, gzipSync } from "node:zlib";
 import { engineNames, openGame as openEngineGame, startEngine } from "../tests/web/engines.mjs";
 import {
-  animationFrames, gifDelays, launchBrowser, openGame, recordFor, serve,
+  animationFrames, captureReadings, gifDelays, launchBrowser, openGame, readsFromVideoFrames, recordFor, serve,
 } from "../tests/web/harness.mjs";
 
 let failed = false;
@@ -212,9 +212,6 @@ async function lateFrames(page, action) {
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
-// The ways a page reads its captures' pixels, and the query that gives each.
-const readings = [["video frames", ""], ["glReadPixels", "?videoframes=0"]];
-
 // What captures cost the page in the engine `name`, read each way: its late
 // animation frames at rest for 10 s, over six F9 presses 1 s apart and over a
 // 10 s recording, and the recording's playback against the time recorded.
@@ -222,7 +219,7 @@ async function capturesCost(name) {
   const engine = await startEngine(name);
   const costs = [];
   try {
-    for (const [reading, query] of readings) {
+    for (const { way, query } of captureReadings) {
       const page = await openEngineGame(engine, url + query);
       const rest = await lateFrames(page, () => sleep(10000));
       const pictures = await lateFrames(page, async () => {
@@ -239,11 +236,11 @@ async function capturesCost(name) {
         recorded = await recordFor(page, 10);
         recording = await engine.nextDownload();
       });
-      const fromVideoFrames = await page.evaluate(() => Module["capturesFromVideoFrames"] === true);
+      const fromVideoFrames = await readsFromVideoFrames(page);
       const delays = gifDelays(recording.bytes);
       const played = delays.reduce((sum, delay) => sum + delay, 0) / 100;
       await page.close();
-      costs.push({ reading, fromVideoFrames, rest, pictures, record, delays, played, recorded });
+      costs.push({ way, fromVideoFrames, rest, pictures, record, delays, played, recorded });
     }
   } finally {
     await engine.close();
@@ -283,7 +280,7 @@ try {
   for (const name of engineNames) {
     costs[name] = await capturesCost(name);
     for (const c of costs[name]) {
-      console.log(`${name}, ${c.reading} (${c.fromVideoFrames ? "read from video frames" : "read with glReadPixels"}):`);
+      console.log(`${name}, ${c.way} (${c.fromVideoFrames ? "read from video frames" : "read with glReadPixels"}):`);
       console.log(line("at rest, 10 s", c.rest));
       console.log(line("six F9 presses 1 s apart", c.pictures));
       console.log(line("a 10 s recording", c.record));

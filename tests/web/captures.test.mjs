@@ -6,7 +6,8 @@ import { readFile } from "node:fs/promises";
 import { PNG } from "pngjs";
 import { assertIsAWholeGif, assertPlaysFor } from "./checks.mjs";
 import {
-  capture, colours, errorsIn, followRecording, framesPass, openGame, recordFor, same, servedGame,
+  capture, captureReadings, colours, errorsIn, followRecording, framesPass, openGame, readsFromVideoFrames,
+  recordFor, same, servedGame,
 } from "./harness.mjs";
 
 const served = servedGame();
@@ -57,15 +58,6 @@ function warningsSince(game, from) {
   return game.messages.slice(from).map((m) => m.text).filter((text) => text.startsWith("WARNING: "));
 }
 
-// The two ways the page reads a capture's pixels: a video frame of the canvas,
-// read in the capture worker, and where the browser has no VideoFrame (as the
-// tests' server stands in for), glReadPixels in the frame.
-const readings = [
-  { way: "read from a video frame of the canvas", query: "", fromVideoFrames: true },
-  { way: "read with glReadPixels: no VideoFrame", query: "?videoframes=0", fromVideoFrames: false },
-];
-const readFromVideoFrames = (page) => page.evaluate(() => Module["capturesFromVideoFrames"] === true);
-
 const focused = (page) => page.evaluate(() => document.activeElement?.id);
 
 // In the page: the pictures of a GIF as a viewer shows them (the browser's own
@@ -103,7 +95,7 @@ async function squaresInGif({ bytes, blue: [r, g, b] }) {
 describe("captures in the browser", () => {
   // F9 is the browser's pair of capture keys: browsers keep F12, the
   // desktop's, for their developer tools.
-  for (const { way, query, fromVideoFrames } of readings)
+  for (const { way, query, fromVideoFrames } of captureReadings)
   test(`F9 downloads the picture on the canvas; Ctrl+F9 twice downloads a recording (${way})`, async () => {
     const game = await openGame(served.browser, served.url + query);
     const { page } = game;
@@ -124,7 +116,7 @@ describe("captures in the browser", () => {
 
     const second = await downloadOf(game, () => tap(page, "F9"));
     assert.equal(second.name, "screenshot001.png");
-    assert.equal(await readFromVideoFrames(page), fromVideoFrames);
+    assert.equal(await readsFromVideoFrames(page), fromVideoFrames);
     assert.deepEqual(errorsIn(game.messages), []);
     assert.deepEqual(warningsSince(game, started), []);
     await page.close();
@@ -181,7 +173,7 @@ describe("captures in the browser", () => {
   // With D held the square moves 3 a frame, so each picture, taken 5 frames
   // after the last, shows it whole and exactly 15 further on: no picture is
   // lost, out of order, or made of two frames.
-  for (const { way, query, fromVideoFrames } of readings)
+  for (const { way, query, fromVideoFrames } of captureReadings)
   test(`each picture of a recording is a whole frame, 5 frames after the last (${way})`, async () => {
     const game = await openGame(served.browser, served.url + query);
     const { page } = game;
@@ -202,7 +194,7 @@ describe("captures in the browser", () => {
         [49, 49, 2500, 300], `picture ${i}: the square is not drawn whole, once, at y 300`);
       if (i > 0) assert.equal(square.minX - squares[i - 1].minX, 15, `picture ${i} against the one before`);
     }
-    assert.equal(await readFromVideoFrames(page), fromVideoFrames);
+    assert.equal(await readsFromVideoFrames(page), fromVideoFrames);
     assert.deepEqual(errorsIn(game.messages), []);
     await page.close();
   });

@@ -10,7 +10,9 @@ import { join } from "node:path";
 import { PNG } from "pngjs";
 import { assertFits, assertIsAWholeGif, assertPlaysFor, framesDue, framesRan, layout } from "./checks.mjs";
 import { engineNames, framesPaced, framesPass, openGame, startEngine } from "./engines.mjs";
-import { followRecording, loadGlyphs, look, pictureOf, readPicture, root, same, serve } from "./harness.mjs";
+import {
+  followRecording, loadGlyphs, look, pictureOf, readPicture, readsFromVideoFrames, root, same, serve,
+} from "./harness.mjs";
 
 let server, url;
 before(async () => {
@@ -60,7 +62,7 @@ async function pageIcons(sizes) {
   return icons;
 }
 
-const readFromVideoFrames = { chromium: true, firefox: true, webkit: false };
+const readsFromVideoFramesIn = { chromium: true, firefox: true, webkit: false };
 
 function differingPixels(picture, expected) {
   let differing = 0;
@@ -189,8 +191,7 @@ for (const name of engineNames) {
       assert.equal(differing, 0, `${differing} pixels of the picture differ from the first frame`);
       // Read from a video frame of the canvas where the engine converts one to
       // RGBA; WebKitGTK converts none, and its frames are upside down.
-      assert.equal(await page.evaluate(() => Module["capturesFromVideoFrames"] === true), readFromVideoFrames[name],
-        "the way the picture was read");
+      assert.equal(await readsFromVideoFrames(page), readsFromVideoFramesIn[name], "the way the picture was read");
 
       const lasted = await followRecording(page);
       await page.click("record");

@@ -38,6 +38,19 @@ async function unzipWebBuild() {
   return folder;
 }
 
+// The two ways the page reads a capture's pixels, each with the query that
+// gives it: from a video frame of the canvas, in the capture worker, and as a
+// browser without VideoFrame does (the server below stands in for one),
+// with glReadPixels in the frame.
+export const captureReadings = [
+  { way: "read from a video frame of the canvas", query: "", fromVideoFrames: true },
+  { way: "read with glReadPixels: no VideoFrame", query: "?videoframes=0", fromVideoFrames: false },
+];
+
+// Whether the page on `page` (any page with evaluate) has read its captures
+// from video frames.
+export const readsFromVideoFrames = (page) => page.evaluate(() => Module["capturesFromVideoFrames"] === true);
+
 // Serves the unzipped web build on 127.0.0.1, on a free port; `site` is its
 // folder, removed when the server closes; `requested` the paths asked for.
 export async function serve() {
