@@ -219,7 +219,7 @@ async function capturesCost(name) {
   const engine = await startEngine(name);
   const costs = [];
   try {
-    for (const { way, query } of captureReadings) {
+    for (const { query } of captureReadings) {
       const page = await openEngineGame(engine, url + query);
       const rest = await lateFrames(page, () => sleep(10000));
       const pictures = await lateFrames(page, async () => {
@@ -240,7 +240,7 @@ async function capturesCost(name) {
       const delays = gifDelays(recording.bytes);
       const played = delays.reduce((sum, delay) => sum + delay, 0) / 100;
       await page.close();
-      costs.push({ way, fromVideoFrames, rest, pictures, record, delays, played, recorded });
+      costs.push({ query, fromVideoFrames, rest, pictures, record, delays, played, recorded });
     }
   } finally {
     await engine.close();
@@ -280,7 +280,8 @@ try {
   for (const name of engineNames) {
     costs[name] = await capturesCost(name);
     for (const c of costs[name]) {
-      console.log(`${name}, ${c.way} (${c.fromVideoFrames ? "read from video frames" : "read with glReadPixels"}):`);
+      console.log(`${name}, ${c.fromVideoFrames ? "read from video frames" : "read with glReadPixels"}` +
+        `${c.query ? " (VideoFrame taken away)" : ""}:`);
       console.log(line("at rest, 10 s", c.rest));
       console.log(line("six F9 presses 1 s apart", c.pictures));
       console.log(line("a 10 s recording", c.record));
