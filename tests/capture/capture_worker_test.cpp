@@ -3,6 +3,7 @@
 // no more than CAPTURE_JOBS are on their way at once; a recording's delays add
 // up to the time it was taken over, and its file is a whole GIF after every
 // picture. The test command runs it under ThreadSanitizer too.
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdarg>
@@ -297,3 +298,173 @@ TEST_F(CaptureWorker, ARecordingWhoseFileCannotGrowKeepsItsPicturesWhole)
     EXPECT_TRUE(gif->endsAtItsTrailer);
     EXPECT_EQ(gif->pictures.size(), 2u);
 }
+
+namespace {
+
+// A picture of `colours` colours (a few of the game's, then made-up ones),
+// scattered so that no two neighbours repeat in a pattern.
+Picture scattered(int w, int h, int colours)
+{
+    Picture picture{w, h, std::vector<Rgb>(static_cast<size_t>(w * h))};
+    const Rgb game[] = {background, squareBlue, blockPink, textBlack};
+    unsigned state = 12345;
+    for (size_t i = 0; i < picture.pixels.size(); ++i) {
+        // Every colour at least once, the rest at random
+        state = state * 1103515245u + 12345u;
+        const int c = i < static_cast<size_t>(colours) ? static_cast<int>(i)
+                                                       : static_cast<int>((state >> 16) % colours);
+        picture.pixels[i] = c < 4 ? game[c] : Rgb(static_cast<unsigned>(c)) << 8 | 0x33;
+    }
+    return picture;
+}
+
+// The game's scene: the block, the square with its corner at (x, y), a
+// line of text.
+Picture scene(int w, int h, int x, int y)
+{
+    Picture picture{w, h, std::vector<Rgb>(static_cast<size_t>(w * h), background)};
+    const auto fill = [&](int left, int top, int across, int down, Rgb colour) {
+        for (int row = std::max(top, 0); row < std::min(top + down, h); ++row)
+            for (int col = std::max(left, 0); col < std::min(left + across, w); ++col)
+                picture.pixels[static_cast<size_t>(row * w + col)] = colour;
+    };
+    fill(w / 2, h / 2, w / 8, h / 4, blockPink);
+    fill(x, y, 20, 20, squareBlue);
+    for (int col = 2; col < w / 3; col += 3)
+        fill(col, 2, 2, 5, textBlack);
+    return picture;
+}
+
+// Many colours at once: more than a palette holds
+Picture gradient(int w, int h)
+{
+    Picture picture{w, h, std::vector<Rgb>(static_cast<size_t>(w * h))};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            picture.pixels[static_cast<size_t>(y * w + x)] =
+                Rgb(x * 255 / w) << 16 | Rgb(y * 255 / h) << 8 | 0x80;
+    return picture;
+}
+
+// The picture as a job holds it: bottom row first as OpenGL reads it, or
+// top first as a browser's video frame gives it; alpha as blending left it.
+void fill(CaptureJob *job, const Picture &picture, bool topFirst)
+{
+    job->width = picture.width;
+    job->height = picture.height;
+    job->topFirst = topFirst;
+    for (int y = 0; y < picture.height; ++y) {
+        const int row = topFirst ? y : picture.height - 1 - y;
+        for (int x = 0; x < picture.width; ++x) {
+            const Rgb colour = picture.at(x, y);
+            unsigned char *pixel = job->pixels + (row * picture.width + x) * 4;
+            pixel[0] = static_cast<unsigned char>(colour >> 16);
+            pixel[1] = static_cast<unsigned char>(colour >> 8);
+            pixel[2] = static_cast<unsigned char>(colour);
+            pixel[3] = static_cast<unsigned char>(x % 2 ? 255 : 200);
+        }
+    }
+}
+
+// The largest difference in any channel between two pictures' pixels
+int largestDifference(const Picture &a, const Picture &b)
+{
+    int largest = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+        for (int shift : {0, 8, 16})
+            largest = std::max(largest, std::abs(static_cast<int>((a.pixels[i] >> shift) & 0xFF) -
+                                                 static_cast<int>((b.pixels[i] >> shift) & 0xFF)));
+    return largest;
+}
+
+struct Screenshot {
+    int colours;
+    bool topFirst;
+};
+
+void PrintTo(const Screenshot &shot, std::ostream *os)
+{
+    *os << shot.colours << " colours, " << (shot.topFirst ? "top" : "bottom") << " row first";
+}
+
+class Screenshots : public CaptureWorker, public testing::WithParamInterface<Screenshot> {};
+
+} // namespace
+
+// Packed 1, 2, 4 or 8 bits a pixel by their number of colours, or whole
+// beyond 256, on either side of each step; a width that leaves part of each
+// row's last byte
+TEST_P(Screenshots, SaveEveryPixelAsItWasDrawn)
+{
+    const Picture drawn = scattered(97, 33, GetParam().colours);
+    CaptureJob *job = ClaimCaptureJob(CAPTURE_SCREENSHOT, drawn.pixels.size() * 4);
+    ASSERT_NE(job, nullptr);
+    fill(job, drawn, GetParam().topFirst);
+    SubmitCaptureJob(job);
+    WaitForCaptures();
+
+    const std::optional<Picture> png = readPng(path("screenshot000.png"));
+    ASSERT_TRUE(png.has_value());
+    ASSERT_EQ(png->width, drawn.width);
+    ASSERT_EQ(png->height, drawn.height);
+    EXPECT_TRUE(png->pixels == drawn.pixels)
+        << "differs by up to " << largestDifference(*png, drawn);
+}
+
+INSTANTIATE_TEST_SUITE_P(Colours, Screenshots,
+                         testing::Values(Screenshot{1, false}, Screenshot{2, true},
+                                         Screenshot{3, false}, Screenshot{4, true},
+                                         Screenshot{5, false}, Screenshot{16, true},
+                                         Screenshot{17, false}, Screenshot{256, true},
+                                         Screenshot{257, false}, Screenshot{257, true}));
+
+namespace {
+
+class RecordedPictures : public CaptureWorker, public testing::WithParamInterface<bool> {};
+
+} // namespace
+
+// Each picture of few colours is in the GIF exactly as drawn, however the
+// pictures before it were encoded: a first picture of 255 colours (8-bit
+// codes, the code table filled and cleared many times over), the game's
+// scene, the square moved, nothing moved, a picture of too many colours
+// (quantised), and the scene again after it.
+TEST_P(RecordedPictures, AreShownWithTheirExactColoursAroundOnesOfTooManyColours)
+{
+    constexpr int w = 200, h = 120;
+    const std::vector<Picture> pictures = {
+        scattered(w, h, 255), scene(w, h, 10, 40), scene(w, h, 13, 40),  scene(w, h, 13, 40),
+        gradient(w, h),       scene(w, h, 16, 43), scene(w, h, 199, 119)};
+    CaptureJob *start = ClaimCaptureJob(CAPTURE_GIF_START, 0);
+    start->width = w;
+    start->height = h;
+    SubmitCaptureJob(start);
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        CaptureJob *job = ClaimCaptureJob(CAPTURE_GIF_PICTURE, w * h * 4);
+        ASSERT_NE(job, nullptr);
+        fill(job, pictures[i], GetParam());
+        job->time = static_cast<double>(i) / 12;
+        SubmitCaptureJob(job);
+        WaitForCaptures();
+    }
+    finishRecording(static_cast<double>(pictures.size()) / 12);
+    WaitForCaptures();
+
+    const std::optional<Gif> gif = readGif(path("screenrec000.gif"), GifColours::asStored);
+    ASSERT_TRUE(gif.has_value());
+    EXPECT_TRUE(gif->endsAtItsTrailer);
+    ASSERT_EQ(gif->pictures.size(), pictures.size());
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const int difference = largestDifference(gif->pictures[i], pictures[i]);
+        // Quantised to under 256 colours; anything of the scene's would be far off
+        if (i == 4)
+            EXPECT_LE(difference, 48) << "not the picture";
+        else
+            EXPECT_EQ(difference, 0) << "picture " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RowOrders, RecordedPictures, testing::Bool(),
+                         [](const testing::TestParamInfo<bool> &p) {
+                             return std::string(p.param ? "top_row_first" : "bottom_row_first");
+                         });

@@ -62,8 +62,7 @@ const focused = (page) => page.evaluate(() => document.activeElement?.id);
 
 // In the page: the pictures of a GIF as a viewer shows them (the browser's own
 // decoder), each as where the square's blue is: its bounds and its pixels. The
-// GIF's palette holds the blue only near its value, so this is squareIn() with
-// room for that, run where the pictures are.
+// game's few colours are recorded exactly, so only the blue itself counts.
 async function squaresInGif({ bytes, blue: [r, g, b] }) {
   const decoder = new ImageDecoder({ data: new Uint8Array(bytes), type: "image/gif" });
   await decoder.tracks.ready;
@@ -78,7 +77,7 @@ async function squaresInGif({ bytes, blue: [r, g, b] }) {
     const rgba = context.getImageData(0, 0, 1280, 720).data;
     const square = { minX: Infinity, minY: Infinity, maxX: -1, maxY: -1, pixels: 0 };
     for (let p = 0; p < rgba.length; p += 4) {
-      if (Math.abs(rgba[p] - r) + Math.abs(rgba[p + 1] - g) + Math.abs(rgba[p + 2] - b) > 30) continue;
+      if (rgba[p] !== r || rgba[p + 1] !== g || rgba[p + 2] !== b) continue;
       const x = (p / 4) % 1280, y = Math.floor(p / 4 / 1280);
       square.minX = Math.min(square.minX, x);
       square.maxX = Math.max(square.maxX, x);

@@ -70,7 +70,7 @@ double Gif::seconds() const
     return std::accumulate(delays.begin(), delays.end(), 0) / 100.0;
 }
 
-std::optional<Gif> readGif(const std::string &path)
+std::optional<Gif> readGif(const std::string &path, GifColours read)
 {
     int error = 0;
     GifFileType *file = DGifOpenFileName(path.c_str(), &error);
@@ -99,8 +99,11 @@ std::optional<Gif> readGif(const std::string &path)
                 if (index == control.TransparentColor || colours == nullptr || cx >= gif.width ||
                     cy >= gif.height || index >= colours->ColorCount)
                     continue;
+                const GifColorType &c = colours->Colors[index];
                 canvas.pixels[static_cast<size_t>(cy * gif.width + cx)] =
-                    nearestGameColour(colours->Colors[index]);
+                    read == GifColours::asStored
+                        ? Rgb{c.Red} << 16 | Rgb{c.Green} << 8 | Rgb{c.Blue}
+                        : nearestGameColour(c);
             }
         gif.pictures.push_back(canvas);
         gif.delays.push_back(control.DelayTime);

@@ -26,7 +26,9 @@ TEST(Recording, PlaysBackAtTheSpeedTheGameRanAndShowsWhatWasShown)
     const Finished end = game.finish(10);
     ASSERT_TRUE(end.exited && end.status == 0) << end.out;
 
-    const std::optional<Gif> gif = readGif(dir.path() + "/screenrec000.gif");
+    // The game's few colours are recorded as they are: the last picture is the frame shown,
+    // pixel for pixel
+    const std::optional<Gif> gif = readGif(dir.path() + "/screenrec000.gif", GifColours::asStored);
     ASSERT_TRUE(gif.has_value());
     EXPECT_TRUE(gif->endsAtItsTrailer);
     expectPlaysFor(*gif, {started, fileThere, stopped, stopped + tapSeconds});

@@ -89,7 +89,12 @@ static void TakeFramePixels(CaptureKind kind)
     CaptureSize(&width, &height);
     size_t size = (size_t)width * (size_t)height * 4;
 
+#if defined(GRAPHICS_API_OPENGL_33)
     CaptureJob *job = ClaimCaptureJob(kind, size);
+#else
+    // Room for the pixels only where they are read here, not from a video frame
+    CaptureJob *job = ClaimCaptureJob(kind, 0);
+#endif
     if (job == NULL) return;
     job->width = width;
     job->height = height;
@@ -115,8 +120,13 @@ static void TakeFramePixels(CaptureKind kind)
 #else
     // A synchronous read waits for the GPU to finish the frame: where the browser can, the Web
     // Worker reads the pixels from a video frame of the canvas instead
-    if (!TakeCanvasFrame())
+    if (!TakeCanvasFrame()) {
+        if (!MakeRoomForPixels(job, size)) {
+            ReturnCaptureJob(job);
+            return;
+        }
         glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, job->pixels);
+    }
     SubmitCaptureJob(job);
 #endif
 }

@@ -10,6 +10,7 @@
 
 #include <stdbool.h>
 #include <stddef.h>
+#include <stdint.h>
 
 // Jobs on their way at once: taken by the frame loop, waiting, or with the worker. A job holds a
 // whole frame (3.5 MiB at 1280x720), so this bounds what captures can hold (28 MiB). A screenshot
@@ -40,8 +41,9 @@ typedef enum CaptureKind {
 
 typedef struct CaptureJob {
     CaptureKind kind;
-    unsigned char *pixels; // RGBA, the bottom row first, as OpenGL reads them
+    unsigned char *pixels; // RGBA, the bottom row first as OpenGL reads them, unless topFirst
     size_t capacity;       // Bytes pixels can hold, kept from one job to the next
+    bool topFirst;         // The rows come top first (a browser's video frame of the canvas)
     int width;
     int height;
     double time; // Seconds (GetTime()) when the frame was drawn, or the recording ended
@@ -52,11 +54,14 @@ typedef struct CaptureJob {
 
 // Captures go to folder; the worker thread starts with the first job handed over
 void InitCaptureWorker(const char *folder);
-// A free job with room for the pixels, or NULL when CAPTURE_JOBS with pixels are on their way (a
-// screenshot or recording picture is then not taken: one warning for a screenshot, one for all
-// the pictures a recording misses). A job without pixels waits for a free one instead, which it
-// only has to when CAPTURE_CONTROL_JOBS are on their way.
+// A free job with room for pixelBytes, or NULL when CAPTURE_JOBS with pixels (screenshots and
+// recording pictures) are on their way (the capture is then not taken: one warning for a
+// screenshot, one for all the pictures a recording misses). A job without pixels waits for a free
+// one instead, which it only has to when CAPTURE_CONTROL_JOBS are on their way.
 CaptureJob *ClaimCaptureJob(CaptureKind kind, size_t pixelBytes);
+// Room for pixelBytes in a claimed job (a job whose pixels come another way needs none); false
+// without memory
+bool MakeRoomForPixels(CaptureJob *job, size_t pixelBytes);
 // Hand a claimed job to the worker; it is done after every job handed over before it
 void SubmitCaptureJob(CaptureJob *job);
 // Give a claimed job back without handing it over
@@ -79,6 +84,41 @@ bool TakeCanvasFrame(void);
 void PostCaptureJob(int job, int kind, int width, int height, double time,
                     const unsigned char *pixels, int pixelBytes);
 #endif
+
+// Pictures of few colours encoded with exactly their colours (rcapture_encode.c)
+
+// A picture's rows, RGBA, from its top row down: pitch bytes from one to the next (negative when
+// they lie bottom row first)
+typedef struct CaptureRows {
+    const unsigned char *top;
+    ptrdiff_t pitch;
+    int width;
+    int height;
+} CaptureRows;
+CaptureRows RowsOf(const CaptureJob *job);
+
+// The picture as an indexed PNG (its size in *size), when it has at most 256 colours; NULL when it
+// has more, or without memory
+unsigned char *EncodeIndexedPng(CaptureRows rows, int *size);
+
+// A recording's frames with their exact colours: what the GIF shows, to encode only what changes
+typedef struct ExactGif {
+    unsigned char *shown; // RGBA, top row first
+    bool shownKnown;      // False until a frame of this kind is made, and after one of another
+    int width;
+    int height;
+    unsigned char *indices;
+    int16_t *codes; // LZW's table
+    unsigned char *frame;
+    size_t frameCapacity;
+} ExactGif;
+
+// The picture as a GIF frame shown for delay centiseconds, drawn over the frames before: 1 with
+// its bytes in *frame (valid until the next call), 0 when its changed pixels have more than 255
+// colours, -1 without memory
+int EncodeExactGifFrame(ExactGif *gif, CaptureRows rows, int delay, const unsigned char **frame,
+                        size_t *size);
+void FreeExactGif(ExactGif *gif);
 
 // Capture files (rcapture_files.c): never overwritten, never written through a link, never
 // seen empty or half written; in the browser, downloads.

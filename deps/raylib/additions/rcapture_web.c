@@ -105,19 +105,6 @@ EM_JS(void, PostJob,
 // In the Web Worker: do each job the page hands over, those that came before this too, one after
 // another, each once its pixels are in
 EM_JS(void, ServeJobs, (void), {
-    // A video frame's rows come top first: turned over, as OpenGL reads them
-    function turnOver(at, width, height)
-    {
-        var row = width * 4;
-        var spare = new Uint8Array(row);
-        for (var top = 0, bottom = height - 1; top < bottom; top++, bottom--) {
-            var a = at + top * row;
-            var b = at + bottom * row;
-            spare.set(HEAPU8.subarray(a, a + row));
-            HEAPU8.copyWithin(a, b, b + row);
-            HEAPU8.set(spare, b);
-        }
-    }
     // Resolves to whether the job's pixels are in
     function readPixels(message, at, size)
     {
@@ -131,10 +118,7 @@ EM_JS(void, ServeJobs, (void), {
         }
         return frame.copyTo(HEAPU8.subarray(at, at + size), {"format" : "RGBA"})
             .then(
-                function() {
-                    turnOver(at, message["width"], message["height"]);
-                    return true;
-                },
+                function() { return true; },
                 function(error) {
                     err("WARNING: SYSTEM: A capture could not be read from the canvas: " + error);
                     return false;
@@ -147,8 +131,9 @@ EM_JS(void, ServeJobs, (void), {
     function serve(message)
     {
         var size = message["pixels"] ? message["pixels"].length : message["size"] || 0;
+        // A video frame's rows come top first, the game's own bottom first (as OpenGL reads them)
         var at = _ReceiveCaptureJob(message["kind"], message["width"], message["height"],
-                                    message["time"], size);
+                                    message["time"], size, !!message["frame"]);
         return readPixels(message, at, size).then(function(read) {
             var stopped = _DoReceivedCaptureJob(read);
             postMessage({"done" : message["job"], "stopped" : stopped});

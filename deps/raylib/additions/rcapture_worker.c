@@ -1,10 +1,11 @@
 // rcapture_worker: the thread that encodes and writes what the capture keys take.
 //
 // Jobs are done one at a time, in the order the frame loop handed them over: screenshots are
-// encoded as PNG, recording pictures as GIF frames streamed into the recording's file. A picture
-// is shown in the GIF until the next one was taken, so it is written once the next one (or the
-// recording's end) is there. The jobs are a fixed set, each keeping its pixel
-// buffer for the next capture: what captures hold stays bounded however long a recording runs.
+// encoded as PNG, recording pictures as GIF frames streamed into the recording's file, both with
+// their exact colours where they have few (rcapture_encode.c), otherwise by raylib's encoders. A
+// picture is shown in the GIF until the next one was taken, so it is written once the next one (or
+// the recording's end) is there. The jobs are a fixed set, each keeping its pixel buffer for the
+// next capture: what captures hold stays bounded however long a recording runs.
 //
 // In the browser the worker is a Web Worker running the game's own code without its loop: the page
 // keeps the jobs' bound here and hands each job over as a message (rcapture_web.c), and a job with
@@ -70,14 +71,15 @@ static struct {
     bool made;
     unsigned char *unwritten; // What the encoder wrote before that
     size_t unwrittenSize;
-    MsfGifState encoder;
-    int encoded;       // Pictures handed to the encoder
-    bool finishing;    // The encoder writes the end of the GIF
-    int error;         // errno of the write that failed
-    int serial;        // Which recording, counted as they are started
-    CaptureJob *shown; // The newest picture, encoded once it is known how long it was shown
-    double start;      // When the first picture was taken
-    int written;       // Centiseconds of pictures encoded
+    MsfGifState encoder; // Writes the GIF, and the frames of pictures of many colours
+    ExactGif exact;      // The frames of pictures of few
+    int encoded;         // Pictures encoded
+    bool finishing;      // The encoder writes the end of the GIF
+    int error;           // errno of the write that failed
+    int serial;          // Which recording, counted as they are started
+    CaptureJob *shown;   // The newest picture, encoded once it is known how long it was shown
+    double start;        // When the first picture was taken
+    int written;         // Centiseconds of pictures encoded
 } gif = {0};
 
 static int screenshotNumber = 0; // The worker's: the next screenshot number to try
@@ -116,8 +118,8 @@ static void FreeJob(CaptureJob *job)
     Unlock();
 }
 
-// Encode the pixels as PNG into the next free screenshotNNN.png
-static void SaveScreenshot(CaptureJob *job)
+// A picture of more than 256 colours, as raylib saves one
+static unsigned char *EncodeRgbaPng(CaptureJob *job, int *size)
 {
     // OpenGL's rows come bottom up, and its alpha is whatever blending left: a picture of the
     // screen is top down and opaque
@@ -125,7 +127,7 @@ static void SaveScreenshot(CaptureJob *job)
     for (int top = 0, bottom = job->height - 1; top <= bottom; top++, bottom--) {
         unsigned char *a = job->pixels + (size_t)top * rowBytes;
         unsigned char *b = job->pixels + (size_t)bottom * rowBytes;
-        for (size_t i = 0; i < rowBytes; i++) {
+        for (size_t i = 0; !job->topFirst && (i < rowBytes); i++) {
             unsigned char swap = a[i];
             a[i] = b[i];
             b[i] = swap;
@@ -133,10 +135,16 @@ static void SaveScreenshot(CaptureJob *job)
         for (size_t i = 3; i < rowBytes; i += 4)
             a[i] = b[i] = 255;
     }
-
     Image image = {job->pixels, job->width, job->height, 1, PIXELFORMAT_UNCOMPRESSED_R8G8B8A8};
+    return ExportImageToMemory(image, ".png", size);
+}
+
+// Encode the pixels as PNG into the next free screenshotNNN.png
+static void SaveScreenshot(CaptureJob *job)
+{
     int size = 0;
-    unsigned char *png = ExportImageToMemory(image, ".png", &size);
+    unsigned char *png = EncodeIndexedPng(RowsOf(job), &size);
+    if (png == NULL) png = EncodeRgbaPng(job, &size);
     CaptureFile file = {0};
     if (CreateCaptureFile(&file, "%s/screenshot%03i.png", worker.folder, &screenshotNumber, png,
                           (size_t)size, false))
@@ -206,6 +214,8 @@ static void StopRecording(const char *why)
     gif.unwritten = NULL;
     if (gif.shown != NULL) FreeJob(gif.shown);
     gif.shown = NULL;
+    if (gif.encoder.listHead != NULL) msf_gif_free(msf_gif_end(&gif.encoder));
+    FreeExactGif(&gif.exact);
     gif.active = false;
     Lock();
     worker.recordingStopped = gif.serial;
@@ -216,6 +226,29 @@ static void StopRecording(const char *why)
 static const char *EncoderError(void)
 {
     return strerror((gif.error != 0) ? gif.error : ENOMEM);
+}
+
+// A frame made here goes into msf_gif's stream as msf_gif_frame_to_file() puts its own: after
+// the ones it holds, while it writes out all but the newest
+static bool WriteExactFrame(const unsigned char *frame, size_t size)
+{
+    MsfGifState *encoder = &gif.encoder;
+    MsfGifBuffer *buffer = RL_MALLOC(offsetof(MsfGifBuffer, data) + size);
+    if (buffer == NULL) return false;
+    buffer->next = NULL;
+    buffer->size = size;
+    memcpy(buffer->data, frame, size);
+    encoder->listTail->next = buffer;
+    encoder->listTail = buffer;
+    encoder->framesSubmitted++;
+    // msf_gif leaves pixels that match its own last frame transparent: that frame is not shown now
+    encoder->previousFrame.rbits = -1;
+
+    MsfGifBuffer *head = encoder->listHead;
+    if (!encoder->fileWriteFunc(head->data, head->size, 1, encoder->fileWriteData)) return false;
+    encoder->listHead = head->next;
+    RL_FREE(head);
+    return true;
 }
 
 // Hand the picture shown until `until` to the encoder, with how long it was shown. Delays are
@@ -229,9 +262,17 @@ static bool EncodeShownPicture(double until)
     if (delay > GIF_LONGEST_DELAY) delay = GIF_LONGEST_DELAY;
     gif.written += delay;
 
-    // The rows come bottom up: a negative pitch reads them top down
-    int encoded = msf_gif_frame_to_file(&gif.encoder, picture->pixels, delay, GIF_BIT_DEPTH,
-                                        -picture->width * 4);
+    const unsigned char *frame = NULL;
+    size_t size = 0;
+    int encoded = EncodeExactGifFrame(&gif.exact, RowsOf(picture), delay, &frame, &size);
+    if (encoded > 0) {
+        encoded = WriteExactFrame(frame, size);
+    } else if (encoded == 0) {
+        // Too many colours: quantised (a negative pitch reads rows that come bottom up top down)
+        encoded = msf_gif_frame_to_file(&gif.encoder, picture->pixels, delay, GIF_BIT_DEPTH,
+                                        (picture->topFirst ? 1 : -1) * picture->width * 4);
+        gif.exact.shownKnown = false;
+    }
     gif.encoded++;
     gif.shown = NULL;
     FreeJob(picture);
@@ -251,6 +292,7 @@ static void StartRecording(CaptureJob *job)
     gif.error = 0;
     gif.shown = NULL;
     gif.written = 0;
+    gif.exact.shownKnown = false;
     if (!msf_gif_begin_to_file(&gif.encoder, job->width, job->height, WriteGifBytes, NULL))
         StopRecording(strerror(ENOMEM));
 }
@@ -287,6 +329,7 @@ static void FinishRecording(CaptureJob *job)
         return;
     }
     gif.active = false;
+    FreeExactGif(&gif.exact);
     if (CloseCaptureFile(&gif.file))
         TRACELOG(LOG_INFO, "SYSTEM: Finish animated GIF recording");
     else
@@ -361,30 +404,26 @@ void InitCaptureWorker(const char *folder)
 
 CaptureJob *ClaimCaptureJob(CaptureKind kind, size_t pixelBytes)
 {
+    const bool pixels = (kind == CAPTURE_SCREENSHOT) || (kind == CAPTURE_GIF_PICTURE);
     CaptureJob *job = NULL;
     Lock();
     for (;;) {
-        bool room = (pixelBytes == 0) || (worker.pixelJobs < CAPTURE_JOBS);
+        bool room = !pixels || (worker.pixelJobs < CAPTURE_JOBS);
         for (int i = 0; room && (i < ALL_JOBS) && (job == NULL); i++)
             if (!worker.taken[i]) job = &worker.jobs[i];
-        if ((job != NULL) || (pixelBytes > 0) || !worker.threaded) break;
+        if ((job != NULL) || pixels || !worker.threaded) break;
         Wait(jobDone);
     }
     if (job != NULL) {
         worker.taken[IndexOf(job)] = true;
-        worker.withPixels[IndexOf(job)] = (pixelBytes > 0);
-        if (pixelBytes > 0) worker.pixelJobs++;
+        worker.withPixels[IndexOf(job)] = pixels;
+        if (pixels) worker.pixelJobs++;
     }
     Unlock();
 
-    if ((job != NULL) && (job->capacity < pixelBytes)) {
-        RL_FREE(job->pixels);
-        job->pixels = RL_MALLOC(pixelBytes);
-        job->capacity = (job->pixels != NULL) ? pixelBytes : 0;
-        if (job->pixels == NULL) {
-            ReturnCaptureJob(job);
-            job = NULL;
-        }
+    if ((job != NULL) && !MakeRoomForPixels(job, pixelBytes)) {
+        ReturnCaptureJob(job);
+        job = NULL;
     }
 
     if (kind == CAPTURE_GIF_START) worker.picturesMissed = false;
@@ -399,8 +438,20 @@ CaptureJob *ClaimCaptureJob(CaptureKind kind, size_t pixelBytes)
                  "captures before them are saved (the recording keeps its pace)",
                  CAPTURE_JOBS);
     }
-    if (job != NULL) job->kind = kind;
+    if (job != NULL) {
+        job->kind = kind;
+        job->topFirst = false;
+    }
     return job;
+}
+
+bool MakeRoomForPixels(CaptureJob *job, size_t pixelBytes)
+{
+    if (job->capacity >= pixelBytes) return true;
+    RL_FREE(job->pixels);
+    job->pixels = RL_MALLOC(pixelBytes);
+    job->capacity = (job->pixels != NULL) ? pixelBytes : 0;
+    return job->pixels != NULL;
 }
 
 void SubmitCaptureJob(CaptureJob *job)
@@ -460,6 +511,7 @@ void CloseCaptureWorker(void)
 #endif
     if (gif.shown != NULL) FreeJob(gif.shown);
     gif.shown = NULL;
+    FreeExactGif(&gif.exact);
     for (int i = 0; i < ALL_JOBS; i++) {
         RL_FREE(worker.jobs[i].pixels);
         worker.jobs[i].pixels = NULL;
@@ -491,14 +543,15 @@ EMSCRIPTEN_KEEPALIVE void CaptureJobDone(int index, int recordingStopped)
 }
 
 // In the Web Worker: the page's next job arrives (rcapture_web.c), claimed here, and its pixels, if
-// any, are copied to the address returned
+// any, are copied to the address returned (top row first from a video frame, else bottom first)
 static CaptureJob *received = NULL;
 
 EMSCRIPTEN_KEEPALIVE unsigned char *ReceiveCaptureJob(int kind, int width, int height, double time,
-                                                      int pixelBytes)
+                                                      int pixelBytes, bool topFirst)
 {
     received = ClaimCaptureJob((CaptureKind)kind, (size_t)pixelBytes);
     if (received == NULL) return NULL;
+    received->topFirst = topFirst;
     received->width = width;
     received->height = height;
     received->time = time;
