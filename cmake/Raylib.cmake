@@ -213,7 +213,7 @@ endfunction()
 function(quindle_add_raylib target patches additions)
   # The cache entry changes whenever the pin, an addition, a patch, a build
   # option or what an entry holds (the "layout") does.
-  set(key "layout 3;${_raylib_options}")
+  set(key "layout 4;${_raylib_options}")
   foreach(file IN LISTS additions patches ITEMS "${_raylib_dir}/Cargo.lock")
     get_filename_component(name "${file}" NAME)
     file(SHA256 "${file}" hash)
@@ -240,6 +240,8 @@ function(quindle_add_raylib target patches additions)
       _quindle_run("building raylib" "${work}/build.log" "${CMAKE_COMMAND}" --build "${work}/build")
       _quindle_run("installing raylib" "${work}/install.log"
                    "${CMAKE_COMMAND}" --install "${work}/build")
+      # The GIF encoder's header, for the benchmark that measures it
+      file(COPY "${work}/src/src/external/msf_gif.h" DESTINATION "${work}/install/include/external")
       # The licences of raylib and of the GLFW it carries, for what ships it.
       file(COPY "${work}/src/LICENSE" DESTINATION "${work}/install/share/licenses/raylib")
       file(COPY "${work}/src/src/external/glfw/LICENSE.md"

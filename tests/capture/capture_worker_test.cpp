@@ -428,13 +428,14 @@ class RecordedPictures : public CaptureWorker, public testing::WithParamInterfac
 // pictures before it were encoded: a first picture of 255 colours (8-bit
 // codes, the code table filled and cleared many times over), the game's
 // scene, the square moved, nothing moved, a picture of too many colours
-// (quantised), and the scene again after it.
+// (quantised), the scene again after it, the same picture of too many colours
+// again (nothing of it may be taken as shown already) and the scene.
 TEST_P(RecordedPictures, AreShownWithTheirExactColoursAroundOnesOfTooManyColours)
 {
     constexpr int w = 200, h = 120;
     const std::vector<Picture> pictures = {
-        scattered(w, h, 255), scene(w, h, 10, 40), scene(w, h, 13, 40),  scene(w, h, 13, 40),
-        gradient(w, h),       scene(w, h, 16, 43), scene(w, h, 199, 119)};
+        scattered(w, h, 255), scene(w, h, 10, 40), scene(w, h, 13, 40), scene(w, h, 13, 40),
+        gradient(w, h),       scene(w, h, 16, 43), gradient(w, h),      scene(w, h, 199, 119)};
     CaptureJob *start = ClaimCaptureJob(CAPTURE_GIF_START, 0);
     start->width = w;
     start->height = h;
@@ -457,8 +458,8 @@ TEST_P(RecordedPictures, AreShownWithTheirExactColoursAroundOnesOfTooManyColours
     for (size_t i = 0; i < pictures.size(); ++i) {
         const int difference = largestDifference(gif->pictures[i], pictures[i]);
         // Quantised to under 256 colours; anything of the scene's would be far off
-        if (i == 4)
-            EXPECT_LE(difference, 48) << "not the picture";
+        if (i == 4 || i == 6)
+            EXPECT_LE(difference, 48) << "picture " << i << " is not the one drawn";
         else
             EXPECT_EQ(difference, 0) << "picture " << i;
     }

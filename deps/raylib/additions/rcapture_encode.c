@@ -155,12 +155,18 @@ unsigned char *EncodeIndexedPng(CaptureRows rows, int *size)
         RL_FREE(indices);
         return NULL;
     }
-    const int perByte = 8 / depth;
     for (int y = 0; y < height; y++) {
         const unsigned char *in = indices + (size_t)y * (size_t)width;
         unsigned char *out = packed + (size_t)y * rowBytes + 1;
-        for (int x = 0; x < width; x++)
-            out[x / perByte] |= (unsigned char)(in[x] << (8 - depth * (x % perByte + 1)));
+        int shift = 8 - depth;
+        for (int x = 0; x < width; x++) {
+            *out |= (unsigned char)(in[x] << shift);
+            shift -= depth;
+            if (shift < 0) {
+                shift = 8 - depth;
+                out++;
+            }
+        }
     }
     RL_FREE(indices);
 
