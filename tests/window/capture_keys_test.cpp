@@ -181,8 +181,9 @@ namespace {
 // How a capture can fail to be written: a folder the game may not write in,
 // and writes that fail part of the way (a file size limit stands in for a full
 // disk: both make write() fail after some bytes). The limit lies between the
-// game's log, which goes to a file here too (about 2.5 KiB), and the smallest
-// capture (a PNG of about 4.7 KiB).
+// game's log, which goes to a file here too (about 2.4 KiB), and the smallest
+// capture (the first frame's PNG, 2.9 KiB in its few exact colours): a log cut
+// short or a capture written whole fails the test, so it says when either moves.
 struct WriteFailure {
     const char *name;
     std::function<void(const std::string &dir)> prepare;
@@ -259,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
                     WriteFailure{"write_fails_part_way", [](const std::string &) {},
                                  [] {
                                      std::signal(SIGXFSZ, SIG_IGN);
-                                     const rlimit limit{4096, 4096};
+                                     const rlimit limit{2688, 2688};
                                      setrlimit(RLIMIT_FSIZE, &limit);
                                  },
                                  "File too large"}),
