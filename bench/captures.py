@@ -61,6 +61,13 @@ def resident_kib(pid):
     raise RuntimeError("no VmRSS")
 
 
+def cpu_s(pid):
+    """The CPU time (user + system, all threads) the process has used, in seconds."""
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def late_in(frames_ns, windows_ns):
     """Frame intervals over LATE_MS that end inside one of the windows."""
     late = 0
@@ -94,7 +101,9 @@ def run(program, env, keyboard, xdotool, workdir):
 
     second = 1_000_000_000
     rest_from = time.monotonic_ns()
+    cpu_rest_from = cpu_s(process.pid)
     time.sleep(REST_S)
+    cpu_rest = (cpu_s(process.pid) - cpu_rest_from) / REST_S
     rest_windows = [(rest_from + i * second, rest_from + i * second + int(PRESS_WINDOW_S * second))
                     for i in range(PRESSES)]
 
@@ -110,8 +119,10 @@ def run(program, env, keyboard, xdotool, workdir):
     started = ctrl_f12(keyboard)
     time.sleep(MEMORY_FROM_S - 0.06)
     memory_from = resident_kib(process.pid)
+    cpu_from = cpu_s(process.pid)
     time.sleep(RECORDING_S - MEMORY_FROM_S)
     memory_to = resident_kib(process.pid)
+    cpu_recording = (cpu_s(process.pid) - cpu_from) / (RECORDING_S - MEMORY_FROM_S)
     stopped = ctrl_f12(keyboard)
     time.sleep(3)
 
@@ -140,6 +151,8 @@ def run(program, env, keyboard, xdotool, workdir):
         "pictures_per_s": pictures / recorded,
         "mib_per_minute": os.path.getsize(os.path.join(workdir, gifs[0])) / 2**20 / recorded * 60,
         "memory_growth_kib": memory_to - memory_from,
+        "cpu_rest_ms": cpu_rest * 1000,
+        "cpu_recording_ms": cpu_recording * 1000,
     }
 
 
@@ -157,6 +170,8 @@ def report(game, stock):
         ("  size per minute of play (MiB)", "mib_per_minute", "{:.2f}"),
         (f"  resident memory growth, {MEMORY_FROM_S} to {RECORDING_S} s (KiB)",
          "memory_growth_kib", "{}"),
+        (f"CPU a second (ms, user+sys), at rest ({REST_S} s)", "cpu_rest_ms", "{:.0f}"),
+        (f"  recording, from {MEMORY_FROM_S} to {RECORDING_S} s", "cpu_recording_ms", "{:.0f}"),
     ]
     print(f"{'captures':58}{'Quindle':>12}{'stock 5.0':>12}")
     for label, key, form in rows:
