@@ -40,9 +40,12 @@ PROGRAMS = [("game", "Quindle"), ("stock", "stock 5.0"), ("baseline", "empty")]
 
 
 def start_xvfb():
+    # -noreset: without it the server resets whenever its last client goes, between two
+    # programs' runs, and the next one's connection can come while it does and be refused.
     read_fd, write_fd = os.pipe()
     server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+        ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+         "-noreset"],
         pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_fd)
     with os.fdopen(read_fd) as ready:
