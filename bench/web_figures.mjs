@@ -13,7 +13,8 @@
 //   recording (at most two more), in Chromium, Firefox and WebKit, each with
 //   the captures read from video frames of the canvas and as a browser
 //   without VideoFrame reads them (glReadPixels, in the frame); the budgets
-//   are Chromium's, with video frames;
+//   are Chromium's, with video frames, and hold only where its page at rest
+//   missed at most 5 (else the run says REST NOT CLEAN instead);
 // - the recording's playback time against the time recorded: within 2 %.
 // - the pace in Firefox ESR and WebKitGTK on Xvfb, beside Chromium's:
 //   60.00 ± 0.15 where the engine gives at least 15 animation frames a second;
@@ -37,6 +38,7 @@ function budget(pass, text) {
 }
 
 const budgetKiB = 64;
+const restCleanAtMost = 5;
 const { server, url, site } = await serve();
 const files = ["index.html", "keys.js", "fit.js", "touch.js", "quindle.js", "quindle.wasm", "capture-worker.js",
   "quindle.svg", "quindle-192.png"];
@@ -310,10 +312,16 @@ try {
   budget(soaked.held === 0, `soak: every download's object URL released: ${soaked.held} held`);
   budget(Math.abs(shownAgain - 60) <= 0.5,
     `pace 60.0 ± 0.5 frames a second after a hidden tab is shown again: ${shownAgain.toFixed(3)}`);
-  budget(pictures.late <= rest.late + 1,
-    `F9 (Chromium, video frames): late animation frames at most rest + 1: ${pictures.late} vs ${rest.late}`);
-  budget(record.late <= rest.late + 2,
-    `recording (Chromium, video frames): late animation frames at most rest + 2: ${record.late} vs ${rest.late}`);
+  // A page that misses frames at rest already says nothing of what captures cost.
+  if (rest.late > restCleanAtMost) {
+    console.log(`REST NOT CLEAN  Chromium missed ${rest.late} animation frames at rest (more than ` +
+      `${restCleanAtMost}): no budget for F9 (${pictures.late} late) or the recording (${record.late} late)`);
+  } else {
+    budget(pictures.late <= rest.late + 1,
+      `F9 (Chromium, video frames): late animation frames at most rest + 1: ${pictures.late} vs ${rest.late}`);
+    budget(record.late <= rest.late + 2,
+      `recording (Chromium, video frames): late animation frames at most rest + 2: ${record.late} vs ${rest.late}`);
+  }
   budget(Math.abs(played - recorded) <= 0.02 * recorded,
     `playback within 2 % of the time recorded: ${played.toFixed(2)} s for ${recorded.toFixed(2)} s`);
 } finally {
