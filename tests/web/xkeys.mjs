@@ -40,6 +40,19 @@ export function startKeys(display) {
     tap: (code, ms) => ask(`tap ${code} ${ms}`),
     // A click of the first button at `x`, `y` on the screen.
     click: (x, y) => ask(`click ${Math.round(x)} ${Math.round(y)}`),
+    // The top left corner of the game's blue square on the screen, or null.
+    async square() {
+      const answer = await ask("square");
+      if (answer === "none") return null;
+      const [x, y] = answer.split(" ").map(Number);
+      return { x, y };
+    },
+    // Holds the key down until the screen's pixel at `x`, `y` changes: the
+    // milliseconds from its going down to the change, or null after `timeoutMs`.
+    async pressUntil(code, x, y, timeoutMs) {
+      const answer = await ask(`press-until ${code} ${x} ${y} ${timeoutMs}`);
+      return answer === "timeout" ? null : Number(answer);
+    },
     layout(layout, variant = "") {
       execFileSync("setxkbmap", ["-display", display, "-layout", layout, "-variant", variant]);
     },

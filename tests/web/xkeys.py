@@ -11,6 +11,13 @@ Reads one request a line on standard input and answers each with one line:
   tap CODE MS       down, and up again MS milliseconds later
   click X Y         the pointer to X, Y on the screen and its first button
                     pressed and let go there
+  square            where the game's blue square is on the screen: the X Y
+                    of its top left corner, "none" where it is not shown
+  press-until CODE X Y MS
+                    the key at CODE goes down, and up again once the screen's
+                    pixel at X, Y has changed (looked at every half
+                    millisecond, for at most MS): the milliseconds from the
+                    key's going down to the change, "timeout" if none came
 Each event is in the X server when its answer ("ok") comes.
 """
 import ctypes
@@ -50,12 +57,30 @@ x11.XStringToKeysym.restype = c_ulong
 x11.XStringToKeysym.argtypes = [c_char_p]
 x11.XKeysymToKeycode.restype = ctypes.c_ubyte
 x11.XKeysymToKeycode.argtypes = [c_void_p, c_ulong]
+
+
+class Image(ctypes.Structure):
+    # The start of Xlib's XImage, as far as the pixels
+    _fields_ = [("width", c_int), ("height", c_int), ("xoffset", c_int), ("format", c_int),
+                ("data", c_void_p), ("byte_order", c_int), ("bitmap_unit", c_int),
+                ("bitmap_bit_order", c_int), ("bitmap_pad", c_int), ("depth", c_int),
+                ("bytes_per_line", c_int), ("bits_per_pixel", c_int)]
+
+
+x11.XGetImage.restype = POINTER(Image)
+x11.XGetImage.argtypes = [c_void_p, c_ulong, c_int, c_int, c_uint, c_uint, c_ulong, c_int]
+x11.XDisplayWidth.argtypes = [c_void_p, c_int]
+x11.XDisplayHeight.argtypes = [c_void_p, c_int]
 xtst.XTestFakeKeyEvent.argtypes = [c_void_p, c_uint, c_int, c_ulong]
 xtst.XTestFakeMotionEvent.argtypes = [c_void_p, c_int, c_int, c_int, c_ulong]
 xtst.XTestFakeButtonEvent.argtypes = [c_void_p, c_uint, c_int, c_ulong]
 
 IS_VIEWABLE = 2
 REVERT_TO_PARENT = 2
+ALL_PLANES = 0xFFFFFFFF
+Z_PIXMAP = 2
+# The game's blue, as a 24-bit X server keeps it: blue, green, red, unused
+SQUARE_BLUE = bytes([241, 121, 0])
 
 
 def open_display():
@@ -113,6 +138,53 @@ def click(x, y):
     x11.XSync(display, 0)
 
 
+def screen(x, y, width, height):
+    """The screen's pixels in the rectangle: 4 bytes each, and the bytes a row."""
+    image = x11.XGetImage(display, x11.XDefaultRootWindow(display), x, y, width, height,
+                          ALL_PLANES, Z_PIXMAP)
+    if not image:
+        sys.exit("xkeys: cannot read the screen")
+    pixels = ctypes.string_at(image.contents.data, image.contents.bytes_per_line * height)
+    stride = image.contents.bytes_per_line
+    x11.XFree(image.contents.data)
+    x11.XFree(image)
+    return pixels, stride
+
+
+def square():
+    # The first pixel of the blue that is the top left corner of a whole square of it (other
+    # things on the screen may be the same blue)
+    width, height = x11.XDisplayWidth(display, 0), x11.XDisplayHeight(display, 0)
+    pixels, stride = screen(0, 0, width, height)
+
+    def blue(x, y):
+        return 0 <= x < width and 0 <= y < height and \
+            pixels[y * stride + x * 4:y * stride + x * 4 + 3] == SQUARE_BLUE
+
+    at = pixels.find(SQUARE_BLUE)
+    while at >= 0:
+        x, y = at % stride // 4, at // stride
+        if at % 4 == 0 and not blue(x - 1, y) and not blue(x, y - 1) and \
+                all(blue(x + i, y) and blue(x, y + i) and blue(x + 49, y + i) for i in range(50)):
+            return f"{x} {y}"
+        at = pixels.find(SQUARE_BLUE, at + 1)
+    return "none"
+
+
+def press_until(code, x, y, timeout_ms):
+    before = screen(x, y, 1, 1)[0][:3]
+    key(code, True)
+    start = time.monotonic()
+    answer = "timeout"
+    while (time.monotonic() - start) * 1000 < timeout_ms:
+        if screen(x, y, 1, 1)[0][:3] != before:
+            answer = f"{(time.monotonic() - start) * 1000:.2f}"
+            break
+        time.sleep(0.0005)
+    key(code, False)
+    return answer
+
+
 for line in sys.stdin:
     words = line.split()
     if not words:
@@ -132,6 +204,10 @@ for line in sys.stdin:
     elif words[0] == "click":
         click(int(words[1]), int(words[2]))
         answer = "ok"
+    elif words[0] == "square":
+        answer = square()
+    elif words[0] == "press-until":
+        answer = press_until(*(int(word) for word in words[1:5]))
     else:
         answer = "unknown request"
     print(answer, flush=True)
