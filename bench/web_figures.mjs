@@ -22,7 +22,8 @@
 //   recording each minute; the page's memory grows at most 1 MiB after the
 //   first minute, and no download's object URL is held at the end.
 // Usage: node bench/web_figures.mjs [RUNS] [--soak-minutes N]; exits 1 when a
-// budget fails.
+// budget fails. With --captures-only ENGINE...: only what captures cost, in
+// those engines (QUINDLE_WEB_BUILD, as for the tests, says which build).
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { brotliCompressSync, constants, gzipSync } from "node:zlib";
@@ -55,6 +56,8 @@ for (const file of files) {
 console.log(`${"total".padEnd(18)}${kb(raw)}${kb(gzip)}${kb(brotli)}`);
 
 const args = process.argv.slice(2);
+const capturesAt = args.indexOf("--captures-only");
+const capturesOnly = capturesAt >= 0 ? args.splice(capturesAt).slice(1) : null;
 const soakAt = args.indexOf("--soak-minutes");
 const soakMinutes = soakAt >= 0 ? Number(args.splice(soakAt, 2)[1]) : 10;
 const runs = Number(args[0] ?? 5);
@@ -250,6 +253,35 @@ async function capturesCost(name) {
   return costs;
 }
 
+const capturesLine = (what, f) => `  ${what}: ${f.late} of ${f.frames} animation frames later than 25 ms ` +
+  `(longest ${f.longest.toFixed(1)} ms; ${f.rate.toFixed(2)} a second); frame work median ` +
+  `${f.work.median.toFixed(1)} ms, 95th percentile ${f.work.p95.toFixed(1)}, longest ${f.work.longest.toFixed(1)}`;
+
+// What captures cost in the engine `name`, each way of reading, printed.
+async function printCapturesCost(name) {
+  const costs = await capturesCost(name);
+  for (const c of costs) {
+    console.log(`${name}, ${c.fromVideoFrames ? "read from video frames" : "read with glReadPixels"}` +
+      `${c.query ? " (VideoFrame taken away)" : ""}:`);
+    console.log(capturesLine("at rest, 10 s", c.rest));
+    console.log(capturesLine("six F9 presses 1 s apart", c.pictures));
+    console.log(capturesLine("a 10 s recording", c.record));
+    console.log(`  recording: ${c.delays.length} pictures, plays ${c.played.toFixed(2)} s for ` +
+      `${c.recorded.toFixed(2)} s recorded (${(c.delays.length / c.recorded).toFixed(1)} pictures a second)`);
+  }
+  return costs;
+}
+
+if (capturesOnly) {
+  try {
+    for (const name of capturesOnly.length ? capturesOnly : engineNames) await printCapturesCost(name);
+  } finally {
+    await browser.close();
+    server.close();
+  }
+  process.exit(0);
+}
+
 try {
   const times = [];
   for (let i = 0; i < runs; i++) {
@@ -275,22 +307,8 @@ try {
   console.log(`pace in other engines (20 s each, on Xvfb): ` + engines.map(([name, { fps, given }]) =>
     `${name} ${fps.toFixed(3)} frames a second on ${given.toFixed(2)} animation frames a second`).join(", "));
 
-  const line = (what, f) => `  ${what}: ${f.late} of ${f.frames} animation frames later than 25 ms ` +
-    `(longest ${f.longest.toFixed(1)} ms; ${f.rate.toFixed(2)} a second); frame work median ` +
-    `${f.work.median.toFixed(1)} ms, 95th percentile ${f.work.p95.toFixed(1)}, longest ${f.work.longest.toFixed(1)}`;
   const costs = {};
-  for (const name of engineNames) {
-    costs[name] = await capturesCost(name);
-    for (const c of costs[name]) {
-      console.log(`${name}, ${c.fromVideoFrames ? "read from video frames" : "read with glReadPixels"}` +
-        `${c.query ? " (VideoFrame taken away)" : ""}:`);
-      console.log(line("at rest, 10 s", c.rest));
-      console.log(line("six F9 presses 1 s apart", c.pictures));
-      console.log(line("a 10 s recording", c.record));
-      console.log(`  recording: ${c.delays.length} pictures, plays ${c.played.toFixed(2)} s for ` +
-        `${c.recorded.toFixed(2)} s recorded (${(c.delays.length / c.recorded).toFixed(1)} pictures a second)`);
-    }
-  }
+  for (const name of engineNames) costs[name] = await printCapturesCost(name);
   const { rest, pictures, record, played, recorded } = costs.chromium[0];
 
   const soaked = await soak(soakMinutes);
