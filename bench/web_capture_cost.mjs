@@ -3,12 +3,14 @@
 // page's animation frames later than 25 ms; then the same three again under
 // Chromium's own trace (which costs frames of its own), summed per process and
 // thread (CPU time of the tasks each ran: the page's main thread, the capture
-// worker, the GPU process's threads that make and copy the video frames). Where the page at rest already misses more than 5 animation
-// frames, the run says so: its figures say nothing about the captures.
+// worker, the GPU process's threads that make and copy the video frames).
+// Where the page at rest already misses more than 5 animation frames, the run
+// says so: its figures say nothing about the captures.
 // Usage: QUINDLE_WEB_BUILD=FOLDER node bench/web_capture_cost.mjs [LABEL]
 // (FOLDER: a build of the web preset; build/web by default). To compare two
 // builds, run it for each in turn, several times, alternating.
 import { openGame, launchBrowser, readsFromVideoFrames, recordFor, serve } from "../tests/web/harness.mjs";
+import { lateFrames } from "./late_frames.mjs";
 
 const label = process.argv[2] ?? "build";
 const { server, url } = await serve();
@@ -19,25 +21,8 @@ const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 // the same time: each thread's CPU milliseconds in top-level tasks.
 async function phase(page, action, traced) {
   if (traced) await browser.startTracing(page, { categories: ["toplevel", "__metadata"] });
-  await page.evaluate(() => {
-    const intervals = (window.intervals = []);
-    let last = performance.now();
-    const tick = (time) => {
-      if (window.intervals !== intervals) return;
-      intervals.push(time - last);
-      last = time;
-      requestAnimationFrame(tick);
-    };
-    requestAnimationFrame(tick);
-  });
-  await action();
-  const intervals = await page.evaluate(() => {
-    const done = window.intervals;
-    window.intervals = null;
-    return done;
-  });
-  const late = intervals.filter((ms) => ms > 25).length;
-  if (!traced) return { late, frames: intervals.length };
+  const { late, frames } = await lateFrames(page, action);
+  if (!traced) return { late, frames };
   const trace = JSON.parse((await browser.stopTracing()).toString());
   const names = new Map();
   const processes = new Map();
@@ -53,7 +38,7 @@ async function phase(page, action, traced) {
     const key = `${processes.get(event.pid) ?? "process"} / ${thread.replace(/\d+$/, "")}`;
     threads.set(key, (threads.get(key) ?? 0) + event.tdur / 1000);
   }
-  return { late, frames: intervals.length, threads };
+  return { late, frames, threads };
 }
 
 try {

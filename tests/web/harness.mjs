@@ -14,7 +14,7 @@ import { chromium } from "playwright-core";
 import { PNG } from "pngjs";
 
 export const root = resolve(import.meta.dirname, "../..");
-export const webBuild = process.env.QUINDLE_WEB_BUILD ?? join(root, "build/web");
+export const webBuild = resolve(process.env.QUINDLE_WEB_BUILD ?? join(root, "build/web"));
 const glyphSheet = process.env.QUINDLE_GLYPH_SHEET ?? join(root, "build/dev/tests/glyph_sheet");
 
 export const colours = {
