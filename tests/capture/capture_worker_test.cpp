@@ -91,11 +91,11 @@ class CaptureWorker : public testing::Test {
 
     std::string path(const std::string &name) const { return dir_ + "/" + name; }
 
-    void startRecording()
+    void startRecording(int w = width, int h = height)
     {
         CaptureJob *job = ClaimCaptureJob(CAPTURE_GIF_START, 0);
-        job->width = width;
-        job->height = height;
+        job->width = w;
+        job->height = h;
         SubmitCaptureJob(job);
     }
 
@@ -323,15 +323,15 @@ Picture scattered(int w, int h, int colours)
 Picture scene(int w, int h, int x, int y)
 {
     Picture picture{w, h, std::vector<Rgb>(static_cast<size_t>(w * h), background)};
-    const auto fill = [&](int left, int top, int across, int down, Rgb colour) {
+    const auto paint = [&](int left, int top, int across, int down, Rgb colour) {
         for (int row = std::max(top, 0); row < std::min(top + down, h); ++row)
             for (int col = std::max(left, 0); col < std::min(left + across, w); ++col)
                 picture.pixels[static_cast<size_t>(row * w + col)] = colour;
     };
-    fill(w / 2, h / 2, w / 8, h / 4, blockPink);
-    fill(x, y, 20, 20, squareBlue);
+    paint(w / 2, h / 2, w / 8, h / 4, blockPink);
+    paint(x, y, 20, 20, squareBlue);
     for (int col = 2; col < w / 3; col += 3)
-        fill(col, 2, 2, 5, textBlack);
+        paint(col, 2, 2, 5, textBlack);
     return picture;
 }
 
@@ -436,10 +436,7 @@ TEST_P(RecordedPictures, AreShownWithTheirExactColoursAroundOnesOfTooManyColours
     const std::vector<Picture> pictures = {
         scattered(w, h, 255), scene(w, h, 10, 40), scene(w, h, 13, 40), scene(w, h, 13, 40),
         gradient(w, h),       scene(w, h, 16, 43), gradient(w, h),      scene(w, h, 199, 119)};
-    CaptureJob *start = ClaimCaptureJob(CAPTURE_GIF_START, 0);
-    start->width = w;
-    start->height = h;
-    SubmitCaptureJob(start);
+    startRecording(w, h);
     for (size_t i = 0; i < pictures.size(); ++i) {
         CaptureJob *job = ClaimCaptureJob(CAPTURE_GIF_PICTURE, w * h * 4);
         ASSERT_NE(job, nullptr);

@@ -68,6 +68,16 @@ static inline int PaletteIndex(Palette *palette, uint32_t colour)
     return palette->lastIndex;
 }
 
+// The palette's colours as RGB triples at `at`
+static void PutColours(unsigned char *at, const Palette *palette)
+{
+    for (int i = 0; i < palette->count; i++) {
+        at[i * 3] = (unsigned char)palette->colours[i];
+        at[i * 3 + 1] = (unsigned char)(palette->colours[i] >> 8);
+        at[i * 3 + 2] = (unsigned char)(palette->colours[i] >> 16);
+    }
+}
+
 static inline const unsigned char *RowAt(CaptureRows rows, int y)
 {
     return rows.top + (ptrdiff_t)y * rows.pitch;
@@ -194,11 +204,7 @@ unsigned char *EncodeIndexedPng(CaptureRows rows, int *size)
         header[10] = header[11] = header[12] = 0;
         at = FinishChunk(at, "IHDR", 13);
 
-        for (int i = 0; i < palette.count; i++) {
-            at[8 + i * 3] = (unsigned char)palette.colours[i];
-            at[8 + i * 3 + 1] = (unsigned char)(palette.colours[i] >> 8);
-            at[8 + i * 3 + 2] = (unsigned char)(palette.colours[i] >> 16);
-        }
+        PutColours(at + 8, &palette);
         at = FinishChunk(at, "PLTE", paletteBytes);
 
         memcpy(at + 8, zlib, (size_t)zlibSize);
@@ -415,11 +421,7 @@ int EncodeExactGifFrame(ExactGif *gif, CaptureRows rows, int delay, const unsign
     }
     *at++ = (unsigned char)(0x80 | (tableBits - 1)); // a local colour table of 2^tableBits
     memset(at, 0, (size_t)3 << tableBits);
-    for (int i = 0; i < palette.count; i++) {
-        at[(i + 1) * 3] = (unsigned char)palette.colours[i];
-        at[(i + 1) * 3 + 1] = (unsigned char)(palette.colours[i] >> 8);
-        at[(i + 1) * 3 + 2] = (unsigned char)(palette.colours[i] >> 16);
-    }
+    PutColours(at + 3, &palette); // after the transparent index 0
     at += (size_t)3 << tableBits;
     *at++ = (unsigned char)tableBits;
     at = CompressIndices(gif->indices, (size_t)areaWidth * (size_t)areaHeight, colours, tableBits,

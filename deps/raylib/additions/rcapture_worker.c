@@ -121,16 +121,18 @@ static void FreeJob(CaptureJob *job)
 // A picture of more than 256 colours, as raylib saves one
 static unsigned char *EncodeRgbaPng(CaptureJob *job, int *size)
 {
-    // OpenGL's rows come bottom up, and its alpha is whatever blending left: a picture of the
-    // screen is top down and opaque
+    // OpenGL's rows come bottom up (a video frame's top down), and its alpha is whatever blending
+    // left: a picture of the screen is top down and opaque
     const size_t rowBytes = (size_t)job->width * 4;
     for (int top = 0, bottom = job->height - 1; top <= bottom; top++, bottom--) {
         unsigned char *a = job->pixels + (size_t)top * rowBytes;
         unsigned char *b = job->pixels + (size_t)bottom * rowBytes;
-        for (size_t i = 0; !job->topFirst && (i < rowBytes); i++) {
-            unsigned char swap = a[i];
-            a[i] = b[i];
-            b[i] = swap;
+        if (!job->topFirst) {
+            for (size_t i = 0; i < rowBytes; i++) {
+                unsigned char swap = a[i];
+                a[i] = b[i];
+                b[i] = swap;
+            }
         }
         for (size_t i = 3; i < rowBytes; i += 4)
             a[i] = b[i] = 255;
