@@ -2,9 +2,10 @@
 //
 // F12 saves the frame shown as the next screenshotNNN.png; left Ctrl + F12 starts, and again
 // stops, a recording into the next screenrecNNN.gif; in the browser F9 does what F12 does there,
-// and F12 is left to the browser. The frame loop only takes the pixels: on OpenGL 3.3 into a pixel
-// buffer object, mapped a frame later, when the copy is long done; in the browser as a video frame
-// of the canvas, whose pixels the Web Worker reads, or else with glReadPixels(). The capture
+// and F12 is left to the browser. The frame loop only takes the pixels: on OpenGL 3.3 and 2.1 into
+// a pixel buffer object, mapped a frame later, when the copy is long done; on OpenGL 1.1, which has
+// no pixel buffers, with glReadPixels(); in the browser as a video frame of the canvas, whose pixels
+// the Web Worker reads, or else with glReadPixels(). The capture
 // worker (rcapture_worker.c) does the rest. A recording takes a picture every
 // GIF_PICTURE_INTERVAL frames, each shown in the GIF for as long as it was on the screen, so that
 // it plays at the speed the game ran.
@@ -18,6 +19,7 @@
 // 12 pictures a second at 60 frames a second
 #define GIF_PICTURE_INTERVAL 5
 
+// OpenGL 3.3, and 2.1 (rlgl defines GRAPHICS_API_OPENGL_33 for it too), have pixel buffer objects
 #if defined(GRAPHICS_API_OPENGL_33)
 // A frame's pixels on their way from OpenGL to a capture job
 typedef struct CaptureRead {
@@ -40,6 +42,17 @@ static void InitCaptures(void)
     capturesReady = true;
 }
 
+#if defined(GRAPHICS_API_OPENGL_33)
+// The bound pixel buffer, mapped for reading: glMapBufferRange() is OpenGL 3.0 (or its extension),
+// which a driver of OpenGL 2.1 may lack; glMapBuffer() is there since 1.5
+static const void *MapPixelBuffer(size_t size)
+{
+    if (GLAD_GL_VERSION_3_0 || GLAD_GL_ARB_map_buffer_range)
+        return glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, (GLsizeiptr)size, GL_MAP_READ_BIT);
+    return glMapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY);
+}
+#endif
+
 // Hand the pixels read in earlier frames to the worker (all: those of this frame too)
 static void CompleteCaptureReads(bool all)
 {
@@ -49,8 +62,7 @@ static void CompleteCaptureReads(bool all)
         if ((read->job == NULL) || (!all && (read->frame == CORE.Time.frameCounter))) continue;
 
         glBindBuffer(GL_PIXEL_PACK_BUFFER, read->buffer);
-        const void *pixels =
-            glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, (GLsizeiptr)read->size, GL_MAP_READ_BIT);
+        const void *pixels = MapPixelBuffer(read->size);
         if (pixels != NULL) {
             memcpy(read->job->pixels, pixels, read->size);
             glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
@@ -120,7 +132,12 @@ static void TakeFramePixels(CaptureKind kind)
 #else
     // A synchronous read waits for the GPU to finish the frame: where the browser can, the Web
     // Worker reads the pixels from a video frame of the canvas instead
-    if (!TakeCanvasFrame()) {
+#if defined(PLATFORM_WEB)
+    bool read = TakeCanvasFrame();
+#else
+    bool read = false;
+#endif
+    if (!read) {
         if (!MakeRoomForPixels(job, size)) {
             ReturnCaptureJob(job);
             return;
