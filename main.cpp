@@ -83,8 +83,10 @@ int main()
 {
     InitWindow(screenWidth, screenHeight, "Quindle");
 
+    // Where the display lacks the OpenGL this build draws with, the game's build
+    // for an older one takes over here.
     if (!IsWindowReady()) {
-        tellNoWindow();
+        handOverOrTellNoWindow();
         return EXIT_FAILURE;
     }
 

@@ -7,6 +7,13 @@ set(QUINDLE_INSTALL_GAMESDIR "games" CACHE STRING
     "Where, under the install prefix, the game's executable goes")
 
 install(TARGETS quindle RUNTIME DESTINATION "${QUINDLE_INSTALL_GAMESDIR}")
+# The builds for older OpenGL where the game looks for them, beside it or, for
+# the package, out of the PATH (QUINDLE_OLDER_OPENGL_DIR ../libexec/quindle).
+if(QUINDLE_OLDER_OPENGL_GAMES)
+  cmake_path(APPEND QUINDLE_INSTALL_GAMESDIR "${QUINDLE_OLDER_OPENGL_DIR}" OUTPUT_VARIABLE _older)
+  cmake_path(NORMAL_PATH _older)
+  install(TARGETS ${QUINDLE_OLDER_OPENGL_GAMES} RUNTIME DESTINATION "${_older}")
+endif()
 # The desktop entry is named by the game's AppStream id, as software centres
 # expect of the launchable the metadata names.
 install(FILES packaging/org.quindle.Quindle.desktop DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
@@ -83,6 +90,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Cross-compiled, the package is for the machine built for, not the one building.
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+endif()
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "steer a blue square onto a pink block")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Quindle is a one-screen game for one player: a blue square is steered with
@@ -90,5 +101,6 @@ the W, A, S and D keys in a 1280 by 720 window, and every frame in which it
 is drawn on the pink block scores one point. Leaving the field puts the
 square back at its start and the score to 0.
 
-The game needs an X11 display with OpenGL 3.3.")
+The game needs an X11 display with OpenGL: it draws with OpenGL 3.3 core,
+or where the machine has no 3.3, with OpenGL 2.1 or 1.1.")
 include(CPack)

@@ -41,14 +41,13 @@ if(EMSCRIPTEN)
       -DBUILD_EXAMPLES=OFF
       -DPLATFORM=Web)
 elseif(WIN32)
-  # Windows, cross-compiled with mingw-w64: GLFW's Win32 backend, OpenGL 3.3.
+  # Windows, cross-compiled with mingw-w64: GLFW's Win32 backend.
   set(_raylib_options
       -DCMAKE_BUILD_TYPE=Release
       -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}
       -DBUILD_SHARED_LIBS=OFF
       -DBUILD_EXAMPLES=OFF
       -DPLATFORM=Desktop
-      -DOPENGL_VERSION=3.3
       -DUSE_EXTERNAL_GLFW=OFF)
 else()
   set(_raylib_options
@@ -58,11 +57,14 @@ else()
       -DBUILD_SHARED_LIBS=OFF
       -DBUILD_EXAMPLES=OFF
       -DPLATFORM=Desktop
-      -DOPENGL_VERSION=3.3
       -DUSE_EXTERNAL_GLFW=OFF
       -DUSE_WAYLAND=OFF)
   if(QUINDLE_TSAN)
     list(APPEND _raylib_options "-DCMAKE_C_FLAGS=-fsanitize=thread -g")
+  endif()
+  # Cross-compiling (cmake/aarch64-linux-gnu.cmake): raylib for the same machine.
+  if(CMAKE_TOOLCHAIN_FILE)
+    list(APPEND _raylib_options "-DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}")
   endif()
 endif()
 
@@ -209,11 +211,16 @@ endfunction()
 
 # Defines the imported static library `target`: the pinned raylib 5.0 with
 # `additions` copied in and `patches` applied, built with this build's
-# options, taken from the cache or built into it once.
-function(quindle_add_raylib target patches additions)
+# options and drawing with `opengl` (raylib's OPENGL_VERSION; on the desktop
+# only), taken from the cache or built into it once.
+function(quindle_add_raylib target opengl patches additions)
+  set(options ${_raylib_options})
+  if(NOT EMSCRIPTEN)
+    list(APPEND options "-DOPENGL_VERSION=${opengl}")
+  endif()
   # The cache entry changes whenever the pin, an addition, a patch, a build
   # option or what an entry holds (the "layout") does.
-  set(key "layout 4;${_raylib_options}")
+  set(key "layout 4;${options}")
   foreach(file IN LISTS additions patches ITEMS "${_raylib_dir}/Cargo.lock")
     get_filename_component(name "${file}" NAME)
     file(SHA256 "${file}" hash)
@@ -236,7 +243,7 @@ function(quindle_add_raylib target patches additions)
       message(STATUS "raylib: building raylib 5.0, once: about a minute")
       _quindle_run("configuring raylib" "${work}/configure.log"
                    "${CMAKE_COMMAND}" -S "${work}/src" -B "${work}/build" -G "${CMAKE_GENERATOR}"
-                   ${_raylib_options} "-DCMAKE_INSTALL_PREFIX=${work}/install")
+                   ${options} "-DCMAKE_INSTALL_PREFIX=${work}/install")
       _quindle_run("building raylib" "${work}/build.log" "${CMAKE_COMMAND}" --build "${work}/build")
       _quindle_run("installing raylib" "${work}/install.log"
                    "${CMAKE_COMMAND}" --install "${work}/build")
@@ -283,4 +290,10 @@ if(NOT EMSCRIPTEN AND NOT WIN32)
   find_package(Threads REQUIRED)
 endif()
 
-quindle_add_raylib(raylib "${QUINDLE_RAYLIB_PATCHES}" "${QUINDLE_RAYLIB_ADDITIONS}")
+# raylib draws with OpenGL 3.3 core; on the desktop it is also built for the
+# older OpenGL of the game's builds for machines without 3.3 (QUINDLE_OLDER_OPENGL).
+quindle_add_raylib(raylib 3.3 "${QUINDLE_RAYLIB_PATCHES}" "${QUINDLE_RAYLIB_ADDITIONS}")
+if(QUINDLE_OLDER_OPENGL AND NOT EMSCRIPTEN)
+  quindle_add_raylib(raylib_gl21 2.1 "${QUINDLE_RAYLIB_PATCHES}" "${QUINDLE_RAYLIB_ADDITIONS}")
+  quindle_add_raylib(raylib_gl11 1.1 "${QUINDLE_RAYLIB_PATCHES}" "${QUINDLE_RAYLIB_ADDITIONS}")
+endif()

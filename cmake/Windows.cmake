@@ -4,27 +4,33 @@
 # quindle-<version>-win64.zip with the game, a README for players and the
 # licences.
 
-set_target_properties(quindle PROPERTIES WIN32_EXECUTABLE ON)
-# No DLL beside Windows' own: libstdc++, libgcc and winpthread linked in.
-target_link_options(quindle PRIVATE -static)
-# The linker writes SOURCE_DATE_EPOCH as the executable's time stamp, in place
-# of the time it runs.
-set_target_properties(quindle PROPERTIES CXX_LINKER_LAUNCHER
-  "${CMAKE_COMMAND};-E;env;SOURCE_DATE_EPOCH=${QUINDLE_SOURCE_DATE_EPOCH}")
-
 # The icon, drawn by make_icon on the build machine.
 include(cmake/Icon.cmake)
 quindle_draw_icons(${QUINDLE_ICON_SIZES})
 set(QUINDLE_ICO "${QUINDLE_ICON_DIR}/quindle.ico")
 
-configure_file(packaging/windows/quindle.rc.in "${CMAKE_CURRENT_BINARY_DIR}/quindle.rc" @ONLY)
-target_sources(quindle PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/quindle.rc")
-set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/quindle.rc" PROPERTIES
-  OBJECT_DEPENDS "${QUINDLE_ICO}")
+foreach(game IN ITEMS quindle ${QUINDLE_OLDER_OPENGL_GAMES})
+  set_target_properties(${game} PROPERTIES WIN32_EXECUTABLE ON)
+  # No DLL beside Windows' own: libstdc++, libgcc and winpthread linked in.
+  target_link_options(${game} PRIVATE -static)
+  # The linker writes SOURCE_DATE_EPOCH as the executable's time stamp, in place
+  # of the time it runs.
+  set_target_properties(${game} PROPERTIES CXX_LINKER_LAUNCHER
+    "${CMAKE_COMMAND};-E;env;SOURCE_DATE_EPOCH=${QUINDLE_SOURCE_DATE_EPOCH}")
+  set(QUINDLE_RC_NAME ${game})
+  configure_file(packaging/windows/quindle.rc.in "${CMAKE_CURRENT_BINARY_DIR}/${game}.rc" @ONLY)
+  target_sources(${game} PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/${game}.rc")
+  set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${game}.rc" PROPERTIES
+    OBJECT_DEPENDS "${QUINDLE_ICO}")
+endforeach()
 
 configure_file(packaging/windows/README.txt "${CMAKE_CURRENT_BINARY_DIR}/README.txt" @ONLY)
 
 install(TARGETS quindle RUNTIME DESTINATION .)
+if(QUINDLE_OLDER_OPENGL_GAMES)
+  install(TARGETS ${QUINDLE_OLDER_OPENGL_GAMES} RUNTIME DESTINATION "${QUINDLE_OLDER_OPENGL_DIR}"
+          ARCHIVE DESTINATION lib EXCLUDE_FROM_ALL)
+endif()
 install(FILES "${CMAKE_CURRENT_BINARY_DIR}/README.txt" DESTINATION .)
 install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
 install(FILES packaging/copyright DESTINATION licenses RENAME COPYRIGHT.txt)
@@ -49,7 +55,7 @@ add_custom_command(
           "${CMAKE_COMMAND}" --install . --prefix "${_stage}/${QUINDLE_WIN64_ZIP}" --strip
   COMMAND "${QUINDLE_PYTHON}" "${PROJECT_SOURCE_DIR}/packaging/make_zip.py"
           "${QUINDLE_WIN64_ZIP}.zip" "${QUINDLE_SOURCE_DATE_EPOCH}" "${_stage}"
-  DEPENDS quindle "${CMAKE_CURRENT_BINARY_DIR}/README.txt" "${PROJECT_SOURCE_DIR}/LICENSE"
+  DEPENDS quindle ${QUINDLE_OLDER_OPENGL_GAMES} "${CMAKE_CURRENT_BINARY_DIR}/README.txt" "${PROJECT_SOURCE_DIR}/LICENSE"
           "${PROJECT_SOURCE_DIR}/packaging/copyright" "${PROJECT_SOURCE_DIR}/packaging/make_zip.py"
   WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
   COMMENT "Zipping the game for players: ${QUINDLE_WIN64_ZIP}.zip"

@@ -10,7 +10,7 @@ EM_JS(void, tellThePage, (void), {
     if (Module["onNoWebGL"]) Module["onNoWebGL"]();
 });
 
-void tellNoWindow()
+void handOverOrTellNoWindow()
 {
     std::fputs("quindle: no window: Quindle needs a browser with WebGL\n", stderr);
     tellThePage();

@@ -48,6 +48,7 @@ enum GamepadButton {
     GAMEPAD_BUTTON_LEFT_FACE_LEFT = 4
 };
 enum GamepadAxis { GAMEPAD_AXIS_LEFT_X = 0, GAMEPAD_AXIS_LEFT_Y = 1 };
+enum TraceLogLevel { LOG_INFO = 3 };
 
 void InitWindow(int width, int height, const char *title);
 bool IsWindowReady();
@@ -62,3 +63,4 @@ float GetGamepadAxisMovement(int gamepad, int axis);
 void DrawText(const char *text, int posX, int posY, int fontSize, Color color);
 void EndDrawing();
 void CloseWindow();
+void TraceLog(int logLevel, const char *text, ...);

@@ -1,7 +1,10 @@
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 
 #include "rig.h"
+#include "rwindowfail.h"
 
 namespace {
 
@@ -110,6 +113,23 @@ void InitWindow(int width, int height, const char *title)
     call.text = title;
     current.windowReady = current.options->windowOpens;
     flushOutsideFrame();
+}
+
+// Why no window opened, for the platform file: the rig's window fails only
+// for want of a display.
+WindowFailure GetWindowFailure()
+{
+    return current.windowReady ? WINDOW_FAILURE_NONE : WINDOW_FAILURE_NO_DISPLAY;
+}
+
+void TraceLog(int logLevel, const char *text, ...)
+{
+    std::printf("%s", logLevel == LOG_INFO ? "INFO: " : "");
+    va_list arguments;
+    va_start(arguments, text);
+    std::vprintf(text, arguments);
+    va_end(arguments);
+    std::printf("\n");
 }
 
 bool IsWindowReady()

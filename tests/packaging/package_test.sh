@@ -75,6 +75,8 @@ check "apt can resolve its dependencies (simulated, nothing installed)" \
 expected_files() {
     cat <<'FILES'
 -rwxr-xr-x ./usr/games/quindle
+-rwxr-xr-x ./usr/libexec/quindle/quindle-gl11
+-rwxr-xr-x ./usr/libexec/quindle/quindle-gl21
 -rw-r--r-- ./usr/share/applications/org.quindle.Quindle.desktop
 -rw-r--r-- ./usr/share/doc/quindle/changelog.gz
 -rw-r--r-- ./usr/share/doc/quindle/copyright
@@ -109,14 +111,17 @@ datedByRelease() {
 }
 check "every file in it is dated by the release, not the build" datedByRelease
 
-playFirstFrame() { # EXECUTABLE
+playFirstFrame() { # EXECUTABLE [MESA_GL_VERSION_OVERRIDE]
     local out
-    out=$(QUINDLE_INSTALLED="$1" build/dev/tests/window_tests \
+    out=$(env QUINDLE_INSTALLED="$1" ${2:+MESA_GL_VERSION_OVERRIDE=$2} build/dev/tests/window_tests \
         --gtest_filter='Installed.*' 2>&1) || { echo "$out"; return 1; }
     echo "$out" | grep -q '^\[       OK \] Installed\.' || { echo "$out"; return 1; }
 }
 check "the game from the unpacked package shows its first frame and ends on Escape with 0" \
     playFirstFrame "$unpacked/usr/games/quindle"
+check "so does it where Mesa offers OpenGL 2.1 and 1.1: its builds in /usr/libexec/quindle take over" \
+    sh -c "$(declare -f playFirstFrame); playFirstFrame '$unpacked/usr/games/quindle' 2.1 &&
+        playFirstFrame '$unpacked/usr/games/quindle' 1.1"
 
 if [ -n "${CI:-}" ]; then
     # A throwaway machine: install it for real, play it and take it away.

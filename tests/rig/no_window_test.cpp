@@ -50,14 +50,15 @@ TEST_P(NoWindow, ExitsWithStatusOneAndOneClearLineWithoutDrawing)
     EXPECT_EQ(rig::describe(run.trace[1]), "IsWindowReady()");
 
     EXPECT_NE(err.find(c.cause), std::string::npos) << err;
-    EXPECT_NE(err.find("needs an X11 display with OpenGL 3.3"), std::string::npos) << err;
+    EXPECT_NE(err.find("needs an X11 display with OpenGL 1.1 or newer"), std::string::npos) << err;
     EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Display, NoWindow,
                          testing::Values(DisplayCase{nullptr, "DISPLAY is not set"},
                                          DisplayCase{"", "DISPLAY is not set"},
-                                         DisplayCase{":987", "on display \":987\""}),
+                                         DisplayCase{":987",
+                                                     "the display \":987\" cannot be reached"}),
                          [](const testing::TestParamInfo<DisplayCase> &p) {
                              return p.param.display == nullptr   ? std::string("unset")
                                     : p.param.display[0] == '\0' ? std::string("empty")

@@ -17,7 +17,7 @@ namespace {
 struct FailureCase {
     const char *name;
     std::vector<std::string> environment;
-    bool onTestServer; // DISPLAY names the test X server
+    bool withoutOpenGL; // DISPLAY names the test X server without GLX
     const char *cause;
 };
 
@@ -33,14 +33,15 @@ class WindowFailure : public testing::TestWithParam<FailureCase> {};
 TEST_P(WindowFailure, EndsWithinSecondsWithStatusOneAndAClearMessage)
 {
     FailureCase c = GetParam();
-    if (c.onTestServer) c.environment.push_back("DISPLAY=" + testDisplay());
+    if (c.withoutOpenGL) c.environment.push_back("DISPLAY=" + displayWithoutOpenGL());
     const Finished run = runProgram(QUINDLE_EXE, c.environment, 10.0);
 
     ASSERT_FALSE(run.timedOut) << "hung";
     ASSERT_TRUE(run.exited) << "ended by signal " << run.signal << "\n" << run.out << run.err;
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find(c.cause), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("needs an X11 display with OpenGL 3.3"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("needs an X11 display with OpenGL 1.1 or newer"), std::string::npos)
+        << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
     // The library says why on its log, with its level prefix, and got no
     // further than that.
@@ -50,14 +51,36 @@ TEST_P(WindowFailure, EndsWithinSecondsWithStatusOneAndAClearMessage)
 
 INSTANTIATE_TEST_SUITE_P(
     Display, WindowFailure,
-    testing::Values(FailureCase{"unset", {"DISPLAY"}, false, "DISPLAY is not set"},
-                    // Display 987 has no server on this machine (checked below).
-                    FailureCase{"unreachable", {"DISPLAY=:987"}, false, "on display \":987\""},
-                    FailureCase{"no_opengl_3_3",
-                                {"MESA_GL_VERSION_OVERRIDE=2.1"},
-                                true,
-                                "no window on display \":"}),
+    testing::Values(
+        FailureCase{"unset", {"DISPLAY"}, false, "DISPLAY is not set"},
+        // Display 987 has no server on this machine (checked below).
+        FailureCase{
+            "unreachable", {"DISPLAY=:987"}, false, "the display \":987\" cannot be reached"},
+        // No build for an older OpenGL is tried there: none would do.
+        FailureCase{"no_opengl", {}, true, "\": it has no OpenGL that Quindle can draw with"}),
     [](const testing::TestParamInfo<FailureCase> &p) { return std::string(p.param.name); });
+
+// Where the older builds should take over but are not there (the game's
+// executable copied out of its folder alone), the line names the one missing.
+TEST(WindowFailure, WithoutOpenGL33AndWithoutTheOlderBuildsTheLineNamesTheMissingOne)
+{
+    if (windowsGame() != nullptr || chrootGame() != nullptr)
+        GTEST_SKIP() << "the game built here, copied alone";
+    TempDir dir;
+    const std::string alone = dir.path() + "/quindle";
+    std::filesystem::copy_file(QUINDLE_EXE, alone);
+    const Finished run =
+        runProgram(alone, {"DISPLAY=" + testDisplay(), "MESA_GL_VERSION_OVERRIDE=2.1"}, 10.0);
+
+    ASSERT_FALSE(run.timedOut) << "hung";
+    ASSERT_TRUE(run.exited) << "ended by signal " << run.signal << "\n" << run.out << run.err;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "quindle: no window on display \"" + testDisplay() +
+                           "\": it has no OpenGL 3.3, and the game's build for OpenGL 2.1, " +
+                           dir.path() +
+                           "/quindle-gl21, cannot be started (No such file or directory); "
+                           "Quindle needs an X11 display with OpenGL 1.1 or newer\n");
+}
 
 TEST(WindowFailure, NothingListensOnTheUnreachableDisplay)
 {

@@ -137,8 +137,9 @@ const char *chrootGame()
 Process startGame(const std::string &executable, const std::vector<std::string> &environment,
                   const std::string &workdir, const std::function<void()> &inChild)
 {
-    std::vector<std::string> env = environment;
-    env.push_back("DISPLAY=" + testDisplay());
+    // The test X server, unless `environment` names another display.
+    std::vector<std::string> env = {"DISPLAY=" + testDisplay()};
+    env.insert(env.end(), environment.begin(), environment.end());
     if (chrootGame() != nullptr && executable == QUINDLE_EXE) {
         // ROOT:PATH, the system the game runs in and the game there. The shell
         // changes to the same folder there (the host's /tmp is bound into it)

@@ -51,7 +51,10 @@ std::map<std::string, Glyphs> renderReferenceTexts()
 {
     std::vector<std::string> texts(std::begin(digitsAndMinus), std::end(digitsAndMinus));
     texts.insert(texts.end(), {"Score =", "Xpos =", "YPos ="});
-    Process helper(GLYPH_SHEET_EXE, texts, {"DISPLAY=" + testDisplay()});
+    // The reference is drawn with the full OpenGL, whatever the game is given.
+    Process helper(
+        GLYPH_SHEET_EXE, texts,
+        {"DISPLAY=" + testDisplay(), "MESA_GL_VERSION_OVERRIDE", "MESA_EXTENSION_OVERRIDE"});
     const Finished done = helper.finish(30);
     if (!done.exited || done.status != 0)
         throw std::runtime_error("glyph_sheet failed:\n" + done.out + done.err);

@@ -603,3 +603,40 @@ TEST(FreshSystem, ThePlayCommandReachesTheFirstFrameAndEscapeEndsItWithStatusZer
     EXPECT_TRUE(end.exited);
     EXPECT_EQ(end.status, 0) << end.out << end.err;
 }
+
+// The game draws with OpenGL 3.3 core where the display has it, and otherwise
+// its build for the newest older OpenGL the display has takes over, each
+// saying so on the log. The OpenGL it should draw with here is
+// QUINDLE_EXPECTED_OPENGL (2.1 or 1.1, where the suite runs with Mesa made to
+// offer less), or else 3.3 core.
+TEST_F(RealWindow, TheLogNamesTheOpenGLItDrawsWithAndEachBuildThatGaveWay)
+{
+    const char *expected = std::getenv("QUINDLE_EXPECTED_OPENGL");
+    const std::string drawsWith = expected != nullptr ? expected : "3.3 core";
+    game->tap(XK_Escape);
+    const Finished end = game->finish(10);
+    ASSERT_TRUE(end.exited);
+    EXPECT_EQ(end.status, 0);
+
+    // Lines as Linux ends them (Windows' text mode ends them with \r\n).
+    std::string out = end.out;
+    out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
+    const auto count = [&](const std::string &text) {
+        size_t found = 0;
+        for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1))
+            ++found;
+        return found;
+    };
+    EXPECT_EQ(count("INFO: GL: raylib draws with OpenGL "), 1u) << out;
+    EXPECT_EQ(count("INFO: GL: raylib draws with OpenGL " + drawsWith + "\n"), 1u) << out;
+    const std::vector<std::pair<std::string, std::string>> gaveWay = {{"3.3", "2.1"},
+                                                                      {"2.1", "1.1"}};
+    bool below = drawsWith != "3.3 core";
+    for (const auto &[build, older] : gaveWay) {
+        EXPECT_EQ(count("INFO: GL: No OpenGL " + build + " here: its OpenGL " + older +
+                        " build takes over"),
+                  below ? 1u : 0u)
+            << out;
+        if (older == drawsWith) below = false;
+    }
+}

@@ -14,12 +14,14 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-TEST(OnWindows, WithoutOpenGL33AMessageBoxSaysSoAndTheGameEndsWithStatusOne)
+// On a display without GLX, Wine's WGL has no OpenGL to give: none of the
+// game's builds can draw, and it says so.
+TEST(OnWindows, WithoutAnyOpenGLAMessageBoxSaysSoAndTheGameEndsWithStatusOne)
 {
     if (windowsGame() == nullptr) GTEST_SKIP() << "QUINDLE_WINDOWS_EXE is not set";
     TempDir dir;
-    Process game = startGame(QUINDLE_EXE, {"MESA_GL_VERSION_OVERRIDE=2.1"}, dir.path());
-    Display *display = XOpenDisplay(testDisplay().c_str());
+    Process game = startGame(QUINDLE_EXE, {"DISPLAY=" + displayWithoutOpenGL()}, dir.path());
+    Display *display = XOpenDisplay(displayWithoutOpenGL().c_str());
     ASSERT_NE(display, nullptr);
 
     // A GUI program has no console: the game waits on a message box titled
@@ -53,7 +55,8 @@ TEST(OnWindows, WithoutOpenGL33AMessageBoxSaysSoAndTheGameEndsWithStatusOne)
     EXPECT_TRUE(end.exited);
     EXPECT_EQ(end.status, 1);
     // One line, ended as Windows ends lines in text mode.
-    EXPECT_EQ(end.err, "quindle: no window: Quindle needs a graphics driver with OpenGL 3.3\r\n");
+    EXPECT_EQ(end.err, "quindle: no window: the graphics driver has no OpenGL that it can draw "
+                       "with. Quindle needs a graphics driver with OpenGL 1.1 or newer.\r\n");
     EXPECT_NE(end.out.find("WARNING: "), std::string::npos) << end.out;
 }
 

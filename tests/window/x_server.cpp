@@ -14,18 +14,20 @@ struct XServer {
     std::unique_ptr<Process> process;
     std::string display;
 
-    XServer()
+    // `extra`: more of Xvfb's options.
+    explicit XServer(const std::vector<std::string> &extra = {})
     {
         int pipeFds[2];
         if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
         // -displayfd: Xvfb picks a free display and writes its number once it
         // accepts connections. -noreset: it keeps its state, such as a keyboard
         // layout set, when its last client leaves.
-        process = std::make_unique<Process>(
-            "/usr/bin/Xvfb",
-            std::vector<std::string>{"-displayfd", std::to_string(pipeFds[1]), "-screen", "0",
-                                     "1920x1080x24", "-nolisten", "tcp", "-noreset"},
-            std::vector<std::string>{});
+        std::vector<std::string> options{"-displayfd",   std::to_string(pipeFds[1]),
+                                         "-screen",      "0",
+                                         "1920x1080x24", "-nolisten",
+                                         "tcp",          "-noreset"};
+        options.insert(options.end(), extra.begin(), extra.end());
+        process = std::make_unique<Process>("/usr/bin/Xvfb", options, std::vector<std::string>{});
         close(pipeFds[1]);
 
         std::string number;
@@ -45,6 +47,12 @@ struct XServer {
 const std::string &testDisplay()
 {
     static XServer server;
+    return server.display;
+}
+
+const std::string &displayWithoutOpenGL()
+{
+    static XServer server({"-extension", "GLX"});
     return server.display;
 }
 

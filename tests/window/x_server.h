@@ -7,6 +7,9 @@
 // The display name (":N") of the test X server.
 const std::string &testDisplay();
 
+// A second X server, as the first but without GLX: a display with no OpenGL.
+const std::string &displayWithoutOpenGL();
+
 // Switches the test X server's keyboard to an XKB layout (and variant), as a
 // player's desktop does; the keys' X keycodes, their places, stay.
 void setKeyboardLayout(const std::string &layout, const std::string &variant = "");

@@ -30,11 +30,12 @@ game="$work/quindle-$version-win64"
 
 source tests/checks.sh
 
-check "the zip holds the game, a README for players and the licences" sh -c "
+check "the zip holds the game, its builds for older OpenGL, a README for players and the licences" sh -c "
     cd '$game' && test -f quindle.exe && test -f README.txt && test -f LICENSE.txt &&
     test -f licenses/raylib-LICENSE.txt && test -f licenses/glfw-LICENSE.txt &&
     test -f licenses/COPYRIGHT.txt && test -f licenses/mingw-w64-runtime-COPYRIGHT.txt &&
-    test \"\$(ls | wc -l)\" -eq 4"
+    test -f older-opengl/quindle-gl21.dll && test -f older-opengl/quindle-gl11.dll &&
+    test \"\$(ls | wc -l)\" -eq 5 && test \"\$(ls older-opengl | wc -l)\" -eq 2"
 epoch=$(release_epoch)
 check "quindle.exe is a static 64-bit GUI program with icon, version and the release's time" \
     python3 tests/windows/check_pe.py "$game/quindle.exe" "$version" "$epoch"
@@ -75,7 +76,17 @@ check "the keys by their place with US, French and German layouts" windowsTests 
     'Layouts/KeysByPlace.*-Layouts/KeysByPlace.*/Dvorak'
 check "F12 and Ctrl+F12: captures created new, never overwriting, kept at exit, at true speed" \
     windowsTests 'CaptureKeys.*:Endings/RecordingRunningAtTheEnd.*:Recording.PlaysBack*'
-check "no OpenGL 3.3: a message box, then status 1; frames paced by deadlines; the session's end" \
+check "no OpenGL at all: a message box, then status 1; frames paced by deadlines; the session's end" \
     windowsTests 'OnWindows.*'
+# Where the driver offers less than OpenGL 3.3 core (Mesa made to, under Wine's
+# WGL), the builds for older OpenGL in older-opengl\ take over.
+olderOpenGLTests() {
+    MESA_GL_VERSION_OVERRIDE=$1 QUINDLE_EXPECTED_OPENGL=$2 windowsTests \
+        'RealWindow.*:CaptureKeys.F12*:CaptureKeys.CtrlF12*:Recording.PlaysBack*'
+}
+check "Mesa at OpenGL 3.1: the OpenGL 2.1 build plays, its first frame, keys and captures exact" \
+    olderOpenGLTests 3.1 2.1
+check "Mesa at OpenGL 1.1, as Windows' own renderer: the OpenGL 1.1 build plays the same" \
+    olderOpenGLTests 1.1 1.1
 
 summary windows
