@@ -33,7 +33,32 @@ unmountAll() {
     for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount "${mounts[$i]}" || true; done
     mounts=()
 }
-trap unmountAll EXIT
+trap 'unmountAll; undoArm64Binaries' EXIT
+
+# arm64Binaries: arm64 programs run on this machine through qemu-user, in
+# chroots too: binfmt_misc mounted where it is not, and Debian's qemu-aarch64
+# entry registered where it is not (its interpreter opened at once, the F
+# flag). What it mounted or registered is undone when the script exits.
+binfmtMounted=
+binfmtRegistered=
+arm64Binaries() {
+    local misc=/proc/sys/fs/binfmt_misc
+    [ "$(uname -m)" != aarch64 ] || return 0
+    if [ ! -e "$misc/register" ]; then
+        mount -t binfmt_misc binfmt_misc "$misc"
+        binfmtMounted=yes
+    fi
+    if [ ! -e "$misc/qemu-aarch64" ]; then
+        grep -v '^#' /usr/lib/binfmt.d/qemu-aarch64.conf >"$misc/register"
+        binfmtRegistered=yes
+    fi
+}
+undoArm64Binaries() {
+    local misc=/proc/sys/fs/binfmt_misc
+    [ -z "$binfmtRegistered" ] || echo -1 >"$misc/qemu-aarch64" || true
+    [ -z "$binfmtMounted" ] || umount "$misc" || true
+    binfmtRegistered= binfmtMounted=
+}
 
 # mountInto ROOT FOLDER [SOURCE]: SOURCE bound at ROOT/FOLDER, or with no SOURCE
 # the proc file system there.
@@ -43,17 +68,19 @@ mountInto() {
     mounts+=("$1$2")
 }
 
-# minimalSystem RELEASE PACKAGES [updates]: the folder of a minimal system of
-# Debian's RELEASE (debootstrap's minbase) with PACKAGES (comma-separated)
-# added, made once and kept in the cache folder beside raylib's; with
-# "updates", its apt takes the release's updates and security updates too
-# (withUpdates). What is changed in it stays; an overlay of it (mountOverlay)
+# minimalSystem RELEASE PACKAGES [updates] [ARCH]: the folder of a minimal
+# system of Debian's RELEASE (debootstrap's minbase) with PACKAGES
+# (comma-separated) added, made once and kept in the cache folder beside
+# raylib's; with "updates", its apt takes the release's updates and security
+# updates too (withUpdates); with ARCH (arm64), a system of that architecture,
+# whose programs run through qemu-user (arm64Binaries). What is changed in it stays; an overlay of it (mountOverlay)
 # keeps it as it was made. What it says while it makes one goes to standard
 # error; the folder, to standard output.
 minimalSystem() {
-    local release=$1 packages=$2 updates=${3:-} cache root archive lock
+    local release=$1 packages=$2 updates=${3:-} arch=${4:-} cache root archive lock
     cache=${XDG_CACHE_HOME:-$HOME/.cache}/quindle
-    root=$cache/$release-minbase-$(echo "$packages $updates" | sha256sum | cut -c1-12)
+    root=$cache/$release${arch:+-$arch}-minbase-$(echo "$packages $updates" | sha256sum | cut -c1-12)
+    [ -z "$arch" ] || arm64Binaries
     mkdir -p "$cache"
     # One maker at a time (the test command makes them ahead, in the
     # background): a second waits, and finds it made.
@@ -66,9 +93,10 @@ minimalSystem() {
             return 1
         fi
         rm -rf "$root"
-        echo "  making a minimal Debian $release system with debootstrap, once (about two minutes)" >&2
+        echo "  making a minimal Debian $release${arch:+ $arch} system with debootstrap, once (about two minutes${arch:+, more under qemu})" >&2
         tellLastLine=yes runStep "debootstrap" "$root.log" '' \
-            debootstrap --variant=minbase --include="$packages" "$release" "$root" "$archive" >&2 || return 1
+            debootstrap --variant=minbase ${arch:+--arch="$arch"} --include="$packages" "$release" "$root" \
+            "$archive" >&2 || return 1
         [ -z "$updates" ] || withUpdates "$root" "$release"
         touch "$root/.made"
     fi
