@@ -14,6 +14,10 @@ headless rig build.
 The capture scenario (bench/captures.py) plays F12 and a two-minute recording
 on the game and on the stock-built game.
 
+The game's paths for older OpenGL take their turns in the same rounds: the
+same executable where Mesa offers OpenGL 3.1 (its OpenGL 2.1 build takes over)
+and 1.1 (its OpenGL 1.1 build), against the OpenGL 3.3 path.
+
 Prints a table with PASS/FAIL lines for the budgets (exit status 1 on a FAIL)
 and writes a frame-interval histogram (gnuplot).
 Usage: bench/benchmark.py BUILD_DIR [--rounds N] [--seconds S] [--presses N] [--captures-only]
@@ -36,7 +40,10 @@ FRAME_MS = 1000 / 60
 STEADY_FROM = 60  # frames before this are start-up, left out of the intervals
 ALLOCS_FROM, ALLOCS_TO = 300, 900
 PROBE_ROW = 325  # a row through the square at its start, clear of block and texts
-PROGRAMS = [("game", "Quindle"), ("stock", "stock 5.0"), ("baseline", "empty")]
+PROGRAMS = [("game", "Quindle"), ("stock", "stock 5.0"), ("baseline", "empty"),
+            ("gl21", "GL 2.1 path"), ("gl11", "GL 1.1 path")]
+# What Mesa offers each program: less than OpenGL 3.3 core for the older paths.
+OFFERED = {"gl21": {"MESA_GL_VERSION_OVERRIDE": "3.1"}, "gl11": {"MESA_GL_VERSION_OVERRIDE": "1.1"}}
 
 
 def start_xvfb():
@@ -89,11 +96,11 @@ class Keyboard:
         self.x11.XCloseDisplay(self.display)
 
 
-def run_once(program, shim, display, seconds, workdir, presses=0):
+def run_once(program, shim, display, seconds, workdir, presses=0, offered=None):
     """Runs program for about `seconds` (or through `presses` timed key presses),
-    ends it with Escape, returns its figures."""
+    ends it with Escape, returns its figures; `offered`: more of its environment."""
     out = os.path.join(workdir, "shim.out")
-    env = dict(os.environ, DISPLAY=display, LD_PRELOAD=shim, QUINDLE_SHIM_OUT=out,
+    env = dict(os.environ, **(offered or {}), DISPLAY=display, LD_PRELOAD=shim, QUINDLE_SHIM_OUT=out,
                QUINDLE_SHIM_ALLOCS_FROM=str(ALLOCS_FROM), QUINDLE_SHIM_ALLOCS_TO=str(ALLOCS_TO),
                QUINDLE_SHIM_PROBE_ROW=str(PROBE_ROW))
     started = time.monotonic_ns()
@@ -207,10 +214,11 @@ def histogram(figures, path, workdir):
     data = os.path.join(workdir, "intervals.dat")
     bins = {}
     width = 0.25
-    for column, (name, _) in enumerate(PROGRAMS):
+    shown = PROGRAMS[:3]
+    for column, (name, _) in enumerate(shown):
         for interval in figures[name]["intervals_ms"]:
             key = round(min(interval, 30) / width) * width
-            bins.setdefault(key, [0] * len(PROGRAMS))[column] += 1
+            bins.setdefault(key, [0] * len(shown))[column] += 1
     with open(data, "w") as out:
         for key in sorted(bins):
             out.write(f"{key:.2f} " + " ".join(str(n) for n in bins[key]) + "\n")
@@ -271,6 +279,8 @@ def main():
         "game": os.path.join(args.build, "quindle"),
         "stock": os.path.join(args.build, "bench", "quindle_stock"),
         "baseline": os.path.join(args.build, "bench", "baseline"),
+        "gl21": os.path.join(args.build, "quindle"),
+        "gl11": os.path.join(args.build, "quindle"),
     }
     shim = os.path.abspath(os.path.join(args.build, "bench", "libframe_shim.so"))
     rig = os.path.join(args.build, "bench", "rig_instructions")
@@ -292,7 +302,7 @@ def main():
                     print(f"round {round_number}/{args.rounds}: {name} for {args.seconds:g} s",
                           flush=True)
                     runs[name].append(run_once(os.path.abspath(executables[name]), shim, display,
-                                               args.seconds, workdir))
+                                               args.seconds, workdir, offered=OFFERED.get(name)))
             for name in ("game", "stock"):
                 print(f"latency: {name}, {args.presses} key presses", flush=True)
                 latency[name] = run_once(os.path.abspath(executables[name]), shim, display, 0,
@@ -305,6 +315,7 @@ def main():
         server.wait()
 
     g, s, b = figures["game"], figures["stock"], figures["baseline"]
+    older = [(name, title, figures[name]) for name, title in PROGRAMS if name in OFFERED]
     print()
     print(f"{'':34}" + "".join(f"{title:>12}" for _, title in PROGRAMS) + f"{'vs stock':>10}")
     rows = [("CPU per frame (ms, user+sys)", "cpu_ms_per_frame", "{:.3f}"),
@@ -345,6 +356,21 @@ def main():
          f"{g['own_allocs_per_frame']:.2f} (all, with Mesa's and Xlib's: {g['allocs_per_frame']:.2f})"),
         ("game's own code <= 5000 instructions per frame", own <= 5000, f"{own:.0f}"),
     ]
+    for name, title, o in older:
+        budgets += [
+            (f"{title}: CPU per frame <= 1.5x the OpenGL 3.3 path's",
+             o["cpu_ms_per_frame"] <= 1.5 * g["cpu_ms_per_frame"],
+             f"{o['cpu_ms_per_frame'] / g['cpu_ms_per_frame']:.2f}x ({o['cpu_ms_per_frame']:.3f} "
+             f"against {g['cpu_ms_per_frame']:.3f} ms)"),
+            (f"{title}: mean frame interval within 16.667 +- 0.01 ms",
+             abs(o["mean_ms"] - FRAME_MS) <= 0.01, f"{o['mean_ms']:.4f} ms"),
+            (f"{title}: no more frames later than 25 ms than the OpenGL 3.3 path",
+             o["late"] <= g["late"], f"{o['late']} against {g['late']}"),
+            (f"{title}: first frame at most 300 ms later than the OpenGL 3.3 path's",
+             o["first_frame_ms"] <= g["first_frame_ms"] + 300,
+             f"{o['first_frame_ms'] - g['first_frame_ms']:+.0f} ms ({o['first_frame_ms']:.0f} against "
+             f"{g['first_frame_ms']:.0f} ms)"),
+        ]
     failed = 0
     for label, ok, figure in budgets:
         print(f"{'PASS' if ok else 'FAIL'}  {label}: {figure}")

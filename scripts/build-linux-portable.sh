@@ -158,7 +158,7 @@ cp "$root/build/quindle" "$stage/quindle"
 # Where the machine has no OpenGL 3.3 core, quindle hands over to these.
 mkdir "$stage/older-opengl"
 cp "$root/build/older-opengl/quindle-gl21" "$root/build/older-opengl/quindle-gl11" "$stage/older-opengl/"
-sed "s/@VERSION@/$version/" packaging/linux/README.txt >"$stage/README.txt"
+sed "s/@VERSION@/$version/; s/@ARCH@/$([ "$arch" = x86_64 ] && echo "x86-64" || echo "ARM (aarch64)")/" packaging/linux/README.txt >"$stage/README.txt"
 cp packaging/linux/add-to-menu.sh "$stage/"
 cp packaging/org.quindle.Quindle.desktop "$stage/"
 cp "$root/build/icons/quindle-256.png" "$stage/quindle.png"

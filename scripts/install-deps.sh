@@ -14,8 +14,9 @@
 # server, setxkbmap and XTest for real keys; --windows: the mingw-w64
 # cross-compilers and Wine with an X server;
 # --release: what builds all three things the game ships as, git and
-# diffoscope; --portable: what builds the Linux archive in a Debian 11 chroot
-# and plays it in chroots of Debian 11 and 13.
+# diffoscope; --portable: what builds the Linux archives in Debian 11 chroots
+# and plays them in chroots of Debian 11, 12 and 13 (the arm64 ones through
+# qemu-user).
 set -euo pipefail
 scripts=$(cd "$(dirname "$0")" && pwd)
 source "$scripts/progress.sh"
@@ -57,7 +58,7 @@ for need in "$@"; do
     --windows) extras+=("${mingw[@]}" python3 wine wine64 xvfb xauth libgl1-mesa-dri) ;;
     --bench) extras+=(xvfb xauth libgl1-mesa-dri libxtst-dev libpng-dev libgif-dev xdotool valgrind gnuplot-nox python3) ;;
     --release) extras+=(dpkg-dev python3 "${mingw[@]}" emscripten git diffoscope-minimal debootstrap binutils) ;;
-    --portable) extras+=(debootstrap binutils python3 xvfb xauth) ;;
+    --portable) extras+=(debootstrap binutils python3 xvfb xauth qemu-user-static) ;;
     *)
         echo "install-deps.sh: unknown option $need" >&2
         exit 2

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Builds the four things Quindle ships as into dist/, with their SHA256SUMS:
+# Builds the six things Quindle ships as into dist/, with their SHA256SUMS:
 #   quindle_<version>_amd64.deb    the Debian package
+#   quindle_<version>_arm64.deb    the Debian package for 64-bit ARM (a Raspberry Pi's 64-bit system)
 #   quindle-<version>-win64.zip    the game for Windows
 #   quindle-<version>-web.zip      the browser build, for web game portals
-#   quindle-<version>-linux-x86_64.tar.gz  the game for any Linux with glibc 2.31 or newer
+#   quindle-<version>-linux-x86_64.tar.gz   the game for any x86_64 Linux with glibc 2.31 or newer
+#   quindle-<version>-linux-aarch64.tar.gz  the same for 64-bit ARM Linux
 # (installing the tools that are missing). The time in them is
 # SOURCE_DATE_EPOCH, or else the date of packaging/changelog's newest entry;
 # QUINDLE_WEBSITE, when set, goes into the package's AppStream metadata.
 #
-# --verify: then builds all three again from a clean clone of this commit in a
+# --verify: then builds all of them again from a clean clone of this commit in a
 # folder of its own, with a raylib cache of its own, and compares the two
 # byte for byte; where they differ it shows diffoscope's account of the first
 # difference, and it fails.
@@ -39,8 +41,8 @@ fi
 started=$SECONDS
 scripts/install-deps.sh --release
 version=$(sed -n 's/^project(Quindle VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-artifacts=("quindle_${version}_amd64.deb" "quindle-${version}-win64.zip" "quindle-${version}-web.zip"
-    "quindle-${version}-linux-x86_64.tar.gz")
+artifacts=("quindle_${version}_amd64.deb" "quindle_${version}_arm64.deb" "quindle-${version}-win64.zip"
+    "quindle-${version}-web.zip" "quindle-${version}-linux-x86_64.tar.gz" "quindle-${version}-linux-aarch64.tar.gz")
 
 (cd web && npm ci --no-audit --no-fund --loglevel=error)
 for preset in package windows web; do
@@ -54,11 +56,13 @@ rm -f build/package/quindle_*.deb
 cpack --preset package >/dev/null
 echo "== linux-portable"
 scripts/build-linux-portable.sh
+echo "== linux-portable for aarch64, and the arm64 package"
+scripts/build-linux-portable.sh --arch aarch64
 
 rm -rf dist
 mkdir dist
-cp "build/package/${artifacts[0]}" "build/windows/${artifacts[1]}" "build/web/${artifacts[2]}" \
-    "build/linux-portable/${artifacts[3]}" dist/
+cp "build/package/${artifacts[0]}" "build/linux-portable-aarch64/${artifacts[1]}" "build/windows/${artifacts[2]}" \
+    "build/web/${artifacts[3]}" "build/linux-portable/${artifacts[4]}" "build/linux-portable-aarch64/${artifacts[5]}" dist/
 (cd dist && sha256sum "${artifacts[@]}" >SHA256SUMS)
 echo "== dist/ ($((SECONDS - started)) s)"
 cat dist/SHA256SUMS

@@ -3,7 +3,8 @@
 # game's tests against its real raylib build, the headless tests again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the tests of the game's
 # threads (the capture worker) under ThreadSanitizer, the packaging
-# test, the Windows build played under Wine, the browser tests of the web
+# test, the Linux archives (x86_64, and aarch64 with the arm64 package, played
+# through qemu-user), the Windows build played under Wine, the browser tests of the web
 # build, and the check that a release builds to the same bytes from a clean
 # clone elsewhere (scripts/release.sh --verify).
 set -euo pipefail
@@ -75,6 +76,8 @@ mkdir -p build/logs
     failed=0
     for step in "scripts/install-deps.sh --portable --windows --web-test --release" \
         "scripts/build-linux-portable.sh --system" "tests/portable/portable_test.sh --systems" \
+        "scripts/build-linux-portable.sh --arch aarch64 --system" \
+        "tests/portable/portable_test.sh --systems aarch64" \
         "tests/setup/fresh_system_test.sh --systems"; do
         echo "== $step ($((SECONDS - aheadStart)) s)"
         $step || failed=1
@@ -99,6 +102,11 @@ scripts/install-deps.sh --portable
 scripts/build-linux-portable.sh
 tests/portable/portable_test.sh build/linux-portable/quindle-*-linux-x86_64.tar.gz \
     build/package/quindle_*_amd64.deb
+
+section "the ARM64 archive and package, in arm64 Debian 11 and 12 through qemu-user"
+scripts/build-linux-portable.sh --arch aarch64
+tests/portable/portable_test.sh build/linux-portable-aarch64/quindle-*-linux-aarch64.tar.gz \
+    build/linux-portable-aarch64/quindle_*_arm64.deb
 
 section "the play command in fresh Debian 12 and 13 systems"
 tests/setup/fresh_system_test.sh
