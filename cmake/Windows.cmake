@@ -1,8 +1,8 @@
 # The Windows build (cross-compiled with mingw-w64, cmake/mingw-w64.cmake):
 # quindle.exe as a static GUI program with its icon and version information,
-# and the zip players download, which the build makes:
-# quindle-<version>-win64.zip with the game, a README for players and the
-# licences.
+# its builds for older OpenGL as DLLs in older-opengl\, and the zip players
+# download, which the build makes: quindle-<version>-win64.zip with the game,
+# a README for players and the licences.
 
 # The icon, drawn by make_icon on the build machine.
 include(cmake/Icon.cmake)
