@@ -41,13 +41,7 @@ systemsFor() {
 # its builds run).
 if [ "${1:-}" = --systems ]; then
     systemsFor "${2:-x86_64}"
-    if [ "$arch" = aarch64 ]; then
-    # The amd64 package's own test (tests/packaging) has lintian read it; the arm64 one here.
-    echo "== lintian on the arm64 package"
-    lintian --allow-root --fail-on error,warning "$package" || fail "lintian on the arm64 package"
-fi
-
-for release in $(printf '%s\n' "${archiveReleases[@]}" "$packageRelease" | sort -u); do
+    for release in $(printf '%s\n' "${archiveReleases[@]}" "$packageRelease" | sort -u); do
         minimalSystem "$release" "$runtime" "" "$systemArch" >/dev/null
     done
     exit 0
@@ -100,6 +94,12 @@ play() {
             fail "$what, Mesa at OpenGL $offered"
     done
 }
+
+if [ "$arch" = aarch64 ]; then
+    # The amd64 package's own test (tests/packaging) has lintian read it; the arm64 one here.
+    echo "== lintian on the arm64 package"
+    lintian --allow-root --fail-on error,warning "$package" || fail "lintian on the arm64 package"
+fi
 
 for release in $(printf '%s\n' "${archiveReleases[@]}" "$packageRelease" | sort -u); do
     # A minimal system of `release` with the game's runtime libraries.
