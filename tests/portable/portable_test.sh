@@ -55,6 +55,14 @@ systemsFor "$arch"
 tests=build/dev/tests/window_tests
 checks='RealWindow.*:CaptureKeys.F12*:CaptureKeys.CtrlF12*:Signals/*SIGTERM'
 olderChecks='RealWindow.*:CaptureKeys.F12*:CaptureKeys.CtrlF12*'
+if [ "$arch" = aarch64 ]; then
+    # Emulated on a busy machine, the game's frames come late, and one late by
+    # less than a frame is followed at once by the next (its deadline stays on
+    # the grid): two input polls can then fall within one 2 ms tap and see it
+    # down twice, as they should. The one-step-a-tap checks run natively only.
+    quickTaps=RealWindow.AQuickTapMovesTheSquareOneStepEveryTime:RealWindow.TheArrowKeysMoveAsWASDDoAndALetterWithItsArrowStillOneStep
+    checks+="-$quickTaps" olderChecks+="-$quickTaps"
+fi
 
 failed=0
 fail() {

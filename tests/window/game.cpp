@@ -313,11 +313,13 @@ void Game::tap(unsigned long keysym)
     release({keysym});
 }
 
-void Game::quickTap(const std::vector<unsigned long> &keysyms)
+double Game::quickTap(const std::vector<unsigned long> &keysyms)
 {
+    const double started = now();
     press(keysyms);
     sleepFor(quickTapSeconds);
     release(keysyms);
+    return now() - started;
 }
 
 void Game::focusElsewhere()

@@ -59,7 +59,10 @@ class Game {
     void tap(unsigned long keysym);
     // Down together for a few milliseconds only, well within a frame: the
     // presses and the releases usually come in before the same input poll.
-    void quickTap(const std::vector<unsigned long> &keysyms);
+    // Returns the most they can have been down for: from before the presses
+    // went out to when the X server had the releases (on a starved machine the
+    // few milliseconds can grow past a frame).
+    double quickTap(const std::vector<unsigned long> &keysyms);
     void focusElsewhere();
     void requestClose();
     Finished finish(double seconds) { return process_.finish(seconds); }

@@ -406,18 +406,30 @@ namespace {
 // Keys tapped together for 2 ms, within one frame: the game sees them down for
 // exactly one frame, however their presses and releases fall around the input
 // polls. The next tap waits until the step shows, so no two taps can fall
-// between the same two polls, however slow the machine.
+// between the same two polls, however slow the machine. Where the machine was
+// so starved that the tap itself lasted longer than a frame (the test's own
+// 2 ms sleep overslept), it is a hold: a step for each frame it may have
+// covered, and never none.
 void expectOneStep(Game &game, const std::vector<unsigned long> &keys, int dx, int dy)
 {
     const Shot before = look(game);
-    game.quickTap(keys);
+    const double held = game.quickTap(keys);
     const double end = now() + 5;
     Shot moved = look(game);
     while (moved.shown.x == before.shown.x && moved.shown.y == before.shown.y && now() < end)
         moved = look(game);
     const Shot after = settled(game);
-    EXPECT_EQ(after.shown.x, before.shown.x + dx);
-    EXPECT_EQ(after.shown.y, before.shown.y + dy);
+    if (held < 1 / framesPerSecond) {
+        EXPECT_EQ(after.shown.x, before.shown.x + dx);
+        EXPECT_EQ(after.shown.y, before.shown.y + dy);
+        return;
+    }
+    const int moves =
+        dx != 0 ? (after.shown.x - before.shown.x) / dx : (after.shown.y - before.shown.y) / dy;
+    EXPECT_EQ(after.shown.x, before.shown.x + moves * dx) << "held " << held << " s";
+    EXPECT_EQ(after.shown.y, before.shown.y + moves * dy) << "held " << held << " s";
+    EXPECT_GE(moves, 1) << "held " << held << " s";
+    EXPECT_LE(moves, mostSteps(held)) << "held " << held << " s";
 }
 
 } // namespace
