@@ -38,7 +38,9 @@ trap 'unmountAll; undoArm64Binaries' EXIT
 # arm64Binaries: arm64 programs run on this machine through qemu-user, in
 # chroots too: binfmt_misc mounted where it is not, and Debian's qemu-aarch64
 # entry registered where it is not (its interpreter opened at once, the F
-# flag). What it mounted or registered is undone when the script exits.
+# flag). What it mounted or registered is undone when the script exits; so it
+# is called in the script's own shell, before a $(minimalSystem ... arm64),
+# whose subshell would forget what it did.
 binfmtMounted=
 binfmtRegistered=
 arm64Binaries() {
@@ -73,7 +75,8 @@ mountInto() {
 # (comma-separated) added, made once and kept in the cache folder beside
 # raylib's; with "updates", its apt takes the release's updates and security
 # updates too (withUpdates); with ARCH (arm64), a system of that architecture,
-# whose programs run through qemu-user (arm64Binaries). What is changed in it stays; an overlay of it (mountOverlay)
+# whose programs run through qemu-user (arm64Binaries, which the caller calls
+# first). What is changed in it stays; an overlay of it (mountOverlay)
 # keeps it as it was made. What it says while it makes one goes to standard
 # error; the folder, to standard output.
 minimalSystem() {

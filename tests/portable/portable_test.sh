@@ -41,6 +41,7 @@ systemsFor() {
 # its builds run).
 if [ "${1:-}" = --systems ]; then
     systemsFor "${2:-x86_64}"
+    [ -z "$systemArch" ] || arm64Binaries
     for release in $(printf '%s\n' "${archiveReleases[@]}" "$packageRelease" | sort -u); do
         minimalSystem "$release" "$runtime" "" "$systemArch" >/dev/null
     done
@@ -52,6 +53,7 @@ package=$(realpath "$2")
 arch=x86_64
 [[ "$archive" != *-linux-aarch64.tar.gz ]] || arch=aarch64
 systemsFor "$arch"
+[ -z "$systemArch" ] || arm64Binaries
 tests=build/dev/tests/window_tests
 checks='RealWindow.*:CaptureKeys.F12*:CaptureKeys.CtrlF12*:Signals/*SIGTERM'
 olderChecks='RealWindow.*:CaptureKeys.F12*:CaptureKeys.CtrlF12*'
