@@ -26,9 +26,10 @@ constexpr const wchar_t *needs =
 
 void tell(const std::wstring &what)
 {
-    const std::wstring text = L"Quindle could not open its window: " + what + L" " + needs;
-    std::fputws((L"quindle: no window: " + what + L" " + needs + L"\n").c_str(), stderr);
-    MessageBoxW(nullptr, text.c_str(), L"Quindle", MB_OK | MB_ICONERROR);
+    const std::wstring why = what + L" " + needs;
+    std::fputws((L"quindle: no window: " + why + L"\n").c_str(), stderr);
+    MessageBoxW(nullptr, (L"Quindle could not open its window: " + why).c_str(), L"Quindle",
+                MB_OK | MB_ICONERROR);
 }
 
 // Plays the older build and ends with its status; returns only where it could

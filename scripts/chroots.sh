@@ -75,15 +75,18 @@ mountInto() {
 # (comma-separated) added, made once and kept in the cache folder beside
 # raylib's; with "updates", its apt takes the release's updates and security
 # updates too (withUpdates); with ARCH (arm64), a system of that architecture,
-# whose programs run through qemu-user (arm64Binaries, which the caller calls
-# first). What is changed in it stays; an overlay of it (mountOverlay)
+# whose programs run through qemu-user (arm64Binaries, which the caller must
+# have called). What is changed in it stays; an overlay of it (mountOverlay)
 # keeps it as it was made. What it says while it makes one goes to standard
 # error; the folder, to standard output.
 minimalSystem() {
     local release=$1 packages=$2 updates=${3:-} arch=${4:-} cache root archive lock
     cache=${XDG_CACHE_HOME:-$HOME/.cache}/quindle
     root=$cache/$release${arch:+-$arch}-minbase-$(echo "$packages $updates" | sha256sum | cut -c1-12)
-    [ -z "$arch" ] || arm64Binaries
+    if [ -n "$arch" ] && [ "$(uname -m)" != aarch64 ] && [ ! -e /proc/sys/fs/binfmt_misc/qemu-aarch64 ]; then
+        echo "minimalSystem: an $arch system needs arm64Binaries called first, in the script's own shell" >&2
+        return 1
+    fi
     mkdir -p "$cache"
     # One maker at a time (the test command makes them ahead, in the
     # background): a second waits, and finds it made.

@@ -119,9 +119,11 @@ playFirstFrame() { # EXECUTABLE [MESA_GL_VERSION_OVERRIDE]
 }
 check "the game from the unpacked package shows its first frame and ends on Escape with 0" \
     playFirstFrame "$unpacked/usr/games/quindle"
+playOlderFirstFrames() { # EXECUTABLE
+    playFirstFrame "$1" 2.1 && playFirstFrame "$1" 1.1
+}
 check "so does it where Mesa offers OpenGL 2.1 and 1.1: its builds in /usr/libexec/quindle take over" \
-    sh -c "$(declare -f playFirstFrame); playFirstFrame '$unpacked/usr/games/quindle' 2.1 &&
-        playFirstFrame '$unpacked/usr/games/quindle' 1.1"
+    playOlderFirstFrames "$unpacked/usr/games/quindle"
 
 if [ -n "${CI:-}" ]; then
     # A throwaway machine: install it for real, play it and take it away.

@@ -26,8 +26,9 @@ source scripts/chroots.sh
 runtime=libgl1-mesa-dri,libgl1,libx11-6,libxrandr2,libxinerama1,libxcursor1,libxi6
 
 # What each architecture is played on: the systems the archive is unpacked
-# in, the one the .deb is installed in, and what Mesa offers to the older
-# builds (OFFERED:DRAWN) in the first archive's system and the .deb's.
+# in, the one the .deb is installed in (and `releases`, all of them once), and
+# what Mesa offers to the older builds (OFFERED:DRAWN) in the first archive's
+# system and the .deb's.
 systemsFor() {
     if [ "$1" = aarch64 ]; then
         systemArch=arm64 archiveReleases=(bullseye) packageRelease=bookworm olderLevels="3.1:2.1"
@@ -35,6 +36,7 @@ systemsFor() {
         systemArch="" archiveReleases=(bullseye trixie) packageRelease=trixie
         olderLevels="3.1:2.1 2.1:2.1 1.1:1.1"
     fi
+    releases=$(printf '%s\n' "${archiveReleases[@]}" "$packageRelease" | sort -u)
 }
 
 # --systems: only makes the systems (the test command makes them ahead, while
@@ -42,7 +44,7 @@ systemsFor() {
 if [ "${1:-}" = --systems ]; then
     systemsFor "${2:-x86_64}"
     [ -z "$systemArch" ] || arm64Binaries
-    for release in $(printf '%s\n' "${archiveReleases[@]}" "$packageRelease" | sort -u); do
+    for release in $releases; do
         minimalSystem "$release" "$runtime" "" "$systemArch" >/dev/null
     done
     exit 0
@@ -90,18 +92,16 @@ rm -f "$executable"
 # the game's builds for OpenGL 2.1 and 1.1 take over.
 play() {
     local root=$1 path=$2 icon=$3 entry=$4 what=$5 offered drawn
+    local game=(QUINDLE_CHROOT_GAME="$root:$path" QUINDLE_SHIPPED_ICON="$root$icon"
+        QUINDLE_SHIPPED_DESKTOP_ENTRY="$root$entry")
     echo "== $what"
-    QUINDLE_CHROOT_GAME="$root:$path" QUINDLE_SHIPPED_ICON="$root$icon" \
-        QUINDLE_SHIPPED_DESKTOP_ENTRY="$root$entry" \
-        "$tests" --gtest_filter="$checks" || fail "$what"
+    env "${game[@]}" "$tests" --gtest_filter="$checks" || fail "$what"
     [ -n "${6:-}" ] || return 0
     for offered in $olderLevels; do
         drawn=${offered#*:} offered=${offered%:*}
         echo "== $what, Mesa at OpenGL $offered: drawn with OpenGL $drawn"
-        QUINDLE_CHROOT_GAME="$root:$path" QUINDLE_SHIPPED_ICON="$root$icon" \
-            QUINDLE_SHIPPED_DESKTOP_ENTRY="$root$entry" MESA_GL_VERSION_OVERRIDE=$offered \
-            QUINDLE_EXPECTED_OPENGL=$drawn "$tests" --gtest_filter="$olderChecks" ||
-            fail "$what, Mesa at OpenGL $offered"
+        env "${game[@]}" MESA_GL_VERSION_OVERRIDE="$offered" QUINDLE_EXPECTED_OPENGL="$drawn" \
+            "$tests" --gtest_filter="$olderChecks" || fail "$what, Mesa at OpenGL $offered"
     done
 }
 
@@ -111,7 +111,7 @@ if [ "$arch" = aarch64 ]; then
     lintian --allow-root --fail-on error,warning "$package" || fail "lintian on the arm64 package"
 fi
 
-for release in $(printf '%s\n' "${archiveReleases[@]}" "$packageRelease" | sort -u); do
+for release in $releases; do
     # A minimal system of `release` with the game's runtime libraries.
     root=$(minimalSystem "$release" "$runtime" "" "$systemArch") ||
         { fail "making a $release ${systemArch:-amd64} system"; continue; }

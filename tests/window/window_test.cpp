@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "captures.h"
 #include "game.h"
 #include "x_server.h"
 
@@ -633,20 +634,16 @@ TEST_F(RealWindow, TheLogNamesTheOpenGLItDrawsWithAndEachBuildThatGaveWay)
     // Lines as Linux ends them (Windows' text mode ends them with \r\n).
     std::string out = end.out;
     out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
-    const auto count = [&](const std::string &text) {
-        size_t found = 0;
-        for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1))
-            ++found;
-        return found;
-    };
-    EXPECT_EQ(count("INFO: GL: raylib draws with OpenGL "), 1u) << out;
-    EXPECT_EQ(count("INFO: GL: raylib draws with OpenGL " + drawsWith + "\n"), 1u) << out;
+    const std::vector<std::string> drawn = linesWith(out, "INFO: GL: raylib draws with OpenGL ");
+    ASSERT_EQ(drawn.size(), 1u) << out;
+    EXPECT_EQ(drawn[0], "INFO: GL: raylib draws with OpenGL " + drawsWith) << out;
     const std::vector<std::pair<std::string, std::string>> gaveWay = {{"3.3", "2.1"},
                                                                       {"2.1", "1.1"}};
     bool below = drawsWith != "3.3 core";
     for (const auto &[build, older] : gaveWay) {
-        EXPECT_EQ(count("INFO: GL: No OpenGL " + build + " here: its OpenGL " + older +
-                        " build takes over"),
+        EXPECT_EQ(linesWith(out, "INFO: GL: No OpenGL " + build + " here: its OpenGL " + older +
+                                     " build takes over")
+                      .size(),
                   below ? 1u : 0u)
             << out;
         if (older == drawsWith) below = false;
