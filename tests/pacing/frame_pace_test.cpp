@@ -123,11 +123,15 @@ struct Display {
     long long jitter;
     long long hiddenFrom = -1; // the tab hidden from then ...
     long long hiddenTo = -1;   // ... until then
+    long long work = 2000000;  // each frame's work
+    long long slowFrom = -1;   // the first frame at or after then ...
+    long long slowWork = 0;    // ... takes this long instead
 };
 
 // Runs the game for ten seconds against `display`, each frame's work taking
-// 2 ms, and returns the animation frame each frame ran at (the last frame
-// run at one is the one it shows).
+// `display.work` (the first one from `display.slowFrom` on `slowWork`), and
+// returns the animation frame each frame ran at (the last frame run at one is
+// the one it shows).
 std::vector<long long> runFrames(const Display &display)
 {
     std::mt19937 random(11);
@@ -143,11 +147,15 @@ std::vector<long long> runFrames(const Display &display)
         }
     };
     std::vector<long long> ranAt;
-    AnimationFramePace pace = {0, 0, 0};
+    AnimationFramePace pace{};
     long long clock = 0, animationFrame = 0;
+    bool slowDone = false;
     while (clock < 10 * second) {
-        clock += 2000000;
+        const bool slow = !slowDone && display.slowFrom >= 0 && clock >= display.slowFrom;
+        slowDone = slowDone || slow;
+        clock += slow ? display.slowWork : display.work;
         if (!AnimationFramePaceRunsNow(&pace, frame)) {
+            AnimationFramePaceHandsBack(&pace, clock);
             do
                 animationFrame = nextAnimationFrame(clock);
             while (!AnimationFramePaceRunsAt(&pace, animationFrame, frame));
@@ -164,6 +172,15 @@ long long framesBetween(const std::vector<long long> &ranAt, long long from, lon
     for (long long time : ranAt)
         count += (time >= from && time < to) ? 1 : 0;
     return count;
+}
+
+// The frames run at animation frames from `start` on
+std::vector<long long> from(const std::vector<long long> &ranAt, long long start)
+{
+    std::vector<long long> later;
+    for (long long time : ranAt)
+        if (time >= start) later.push_back(time);
+    return later;
 }
 
 // The most frames run at one animation frame
@@ -199,10 +216,16 @@ TEST(FramePace, InTheBrowserSixtyFramesASecondOnEveryDisplay)
     };
     for (const Display &display : displays) {
         const std::vector<long long> ranAt = runFrames(display);
-        // As many at one animation frame as the display is slower, rounded up
+        // As many at one animation frame as the display is slower, rounded up;
+        // at the one after the animation frame passed once the game has loaded
+        // (half a second in), those of two
         const long long most =
             std::max((display.period + 2 * display.jitter + frame - 1) / frame, 1LL);
-        EXPECT_LE(mostAtOneAnimationFrame(ranAt), most) << display.name;
+        const long long mostAfterPass =
+            std::min(std::max((2 * display.period + 2 * display.jitter + frame - 1) / frame, most),
+                     static_cast<long long>(ANIMATION_FRAME_MOST_FRAMES));
+        EXPECT_LE(mostAtOneAnimationFrame(from(ranAt, second)), most) << display.name;
+        EXPECT_LE(mostAtOneAnimationFrame(ranAt), mostAfterPass) << display.name;
         // 60 a second once anchored, give or take the frames run at the
         // animation frame at either end
         EXPECT_NEAR(static_cast<double>(framesBetween(ranAt, second, 9 * second)), 480.0,
@@ -210,18 +233,90 @@ TEST(FramePace, InTheBrowserSixtyFramesASecondOnEveryDisplay)
             << display.name;
         // Never faster than 60 a second over any second, give or take the
         // frames run at the animation frame at either end
-        for (long long from = 0; from < 9 * second; from += second / 10)
-            EXPECT_LE(framesBetween(ranAt, from, from + second), 60 + most) << display.name;
+        for (long long start = 0; start < 9 * second; start += second / 10)
+            EXPECT_LE(framesBetween(ranAt, start, start + second), 60 + mostAfterPass)
+                << display.name;
     }
+}
+
+// The display's animation frames (`display` without jitter) at which no frame
+// ran: passed, or come while the game was busy.
+std::vector<long long> passedAt(const std::vector<long long> &ranAt, long long period)
+{
+    std::vector<long long> passed;
+    for (size_t i = 1; i < ranAt.size(); ++i)
+        for (long long at = ranAt[i - 1] + period; at < ranAt[i] - period / 2; at += period)
+            if (ranAt[i] - ranAt[i - 1] > period + period / 2) passed.push_back(at);
+    return passed;
 }
 
 TEST(FramePace, InTheBrowserOneFramePerAnimationFrameOnASixtyHertzDisplay)
 {
+    // But for the one animation frame passed once the game has loaded: the two
+    // frames due by the next run there.
     const std::vector<long long> ranAt = runFrames({"60 Hz, jitter", frame, 2000000});
-    EXPECT_EQ(mostAtOneAnimationFrame(ranAt), 1);
+    int skipped = 0;
     for (size_t i = 1; i < ranAt.size(); ++i)
-        ASSERT_LT(ranAt[i] - ranAt[i - 1], frame + 4000001)
-            << "an animation frame was skipped at " << i;
+        if (ranAt[i] - ranAt[i - 1] >= frame + 4000001) {
+            ++skipped;
+            EXPECT_GE(ranAt[i - 1], ANIMATION_FRAME_SETTLED)
+                << "an animation frame was skipped at " << i;
+            EXPECT_LT(ranAt[i - 1], ANIMATION_FRAME_SETTLED + 2 * frame)
+                << "an animation frame was skipped at " << i;
+        }
+    EXPECT_EQ(skipped, 1);
+    EXPECT_EQ(mostAtOneAnimationFrame(ranAt), 2);
+}
+
+TEST(FramePace, InTheBrowserAnAnimationFramePassesAfterALateFrameAndOnceLoaded)
+{
+    // At 60 Hz the first frame runs at the first animation frame, a frame in;
+    // the first half a second after it is the 31st, and the next one passes.
+    const long long passedOnceLoaded = 32 * frame;
+    // The stall begins at the animation frame at 3 s, the 180th, and ends
+    // before the 192nd: the display's animation frames in between find the
+    // game busy.
+    std::vector<long long> duringTheStall = {passedOnceLoaded};
+    for (long long at = 181; at < 192; ++at)
+        duringTheStall.push_back(at * frame);
+    struct PassCase {
+        const char *name;
+        Display display;
+        std::vector<long long> passed;
+    } cases[] = {
+        {"frames of 2 ms: only the one after loading", {"60 Hz", frame, 0}, {passedOnceLoaded}},
+        {"one frame of 20 ms at 3 s, past the next refresh: the one that finds it busy, and the "
+         "next",
+         {"60 Hz", frame, 0, -1, -1, 2000000, 3 * second, 20000000},
+         {passedOnceLoaded, 181 * frame, 182 * frame}},
+        {"one frame of 15 ms at 3 s, handed back before the next refresh: no more",
+         {"60 Hz", frame, 0, -1, -1, 2000000, 3 * second, 15000000},
+         {passedOnceLoaded}},
+        {"a stall of 200 ms at 3 s: it re-anchors and runs at the first animation frame after",
+         {"60 Hz", frame, 0, -1, -1, 2000000, 3 * second, 200000000},
+         duringTheStall},
+        {"30 Hz, two frames of 3 ms at each: only the one after loading",
+         {"30 Hz", 2 * frame, 0, -1, -1, 3000000},
+         {17 * 2 * frame}},
+        {"30 Hz, two frames of 12 ms at each, too heavy to catch up within one: none",
+         {"30 Hz", 2 * frame, 0, -1, -1, 12000000},
+         {}},
+    };
+    for (const PassCase &c : cases) {
+        const std::vector<long long> ranAt = runFrames(c.display);
+        const std::vector<long long> passed = passedAt(ranAt, c.display.period);
+        ASSERT_EQ(passed.size(), c.passed.size()) << c.name;
+        for (size_t i = 0; i < passed.size(); ++i)
+            EXPECT_NEAR(static_cast<double>(passed[i]), static_cast<double>(c.passed[i]), 1000.0)
+                << c.name;
+        // The frames due by a passed one run at the next: only a stall loses
+        // any, the frames due while the game was busy
+        const bool stall = c.display.slowWork > ANIMATION_FRAME_MOST_FRAMES * frame;
+        const double lost = stall ? static_cast<double>(c.display.slowWork / frame) : 0.0;
+        EXPECT_NEAR(static_cast<double>(framesBetween(ranAt, second, 9 * second)), 480.0 - lost,
+                    2.0)
+            << c.name;
+    }
 }
 
 TEST(FramePace, InTheBrowserSlowerThanTenAnimationFramesASecondTheGameSlowsDown)
@@ -246,7 +341,7 @@ TEST(FramePace, InTheBrowserAHiddenTabStopsTheGameWhichGoesOnWithoutCatchingUp)
         EXPECT_NEAR(static_cast<double>(framesBetween(ranAt, 6 * second, 6 * second + second / 10)),
                     6.0, 1.0)
             << period;
-        EXPECT_LE(mostAtOneAnimationFrame(ranAt), period / frame + 1) << period;
+        EXPECT_LE(mostAtOneAnimationFrame(from(ranAt, 6 * second)), period / frame + 1) << period;
     }
 }
 
@@ -271,7 +366,9 @@ TEST(FramePace, InTheBrowserFramesDueAtAnAnimationFrame)
     // Up to the most at one animation frame the frames due run back to back;
     // past it the pace re-anchors to the animation frame and runs one.
     for (long long due = 1; due <= ANIMATION_FRAME_MOST_FRAMES + 2; ++due) {
-        AnimationFramePace pace = {d, 1, 0};
+        AnimationFramePace pace{};
+        pace.deadline = d;
+        pace.anchored = 1;
         const long long time = d + due * frame;
         ASSERT_TRUE(AnimationFramePaceRunsAt(&pace, time, frame));
         long long ran = 1;

@@ -14,12 +14,51 @@ export const mostAtOnce = 6;
 // display's clock: the first at the first one; after it, every frame whose
 // 60 a second deadline has come by then (a quarter frame early still counts);
 // more than six due at once, as after a stall, start the deadlines afresh there.
-export function framesDue(given) {
-  let deadline = null;
-  return given.map(([time]) => {
+// A light game (its frames at an animation frame done within a quarter of an
+// interval) lets one animation frame pass without a frame after frames handed
+// back after the next refresh had begun, and once half a second after its first
+// frame; the frames due run at the next one. `given` is [time, frames drawn,
+// when the game asked for it] for each: the game asks as it hands back. The
+// page reads the clock a moment after the game does, so a hand-back within
+// `ambiguousMs` of a bound may have gone either way: `ran` says which.
+const settledNs = 500e6;
+const ambiguousNs = nanoseconds(4);
+export function framesDue(given, ran = []) {
+  let deadline = null, start = 0, last = 0, interval = 0, work = 0;
+  let passNext = false, passed = false, catchingUp = false, settled = false, ranBefore = false;
+  // Whether `value` is over `bound` as the game measured it: true, false or null (either).
+  const over = (value, bound) => (value <= bound ? false : value > bound + ambiguousNs ? true : null);
+  return given.map(([time, , askedAt], i) => {
     const at = nanoseconds(time);
-    const due = deadline === null ? Infinity : Math.max(0, Math.floor((at - deadline + quarterNs) / frameNs));
+    if (ranBefore && deadline !== null && askedAt !== undefined) {
+      const now = nanoseconds(askedAt);
+      const done = now - last;
+      const heavy = interval > 0 ? over(work, Math.floor(interval / 4)) : true;
+      const late = interval > 0 ? over(done, interval) : false;
+      if (!catchingUp && heavy !== true && late !== false)
+        passNext = heavy === false && late === true ? true : "maybe";
+      work = done;
+      if (!settled && last - start >= settledNs) {
+        settled = true;
+        const heavyNow = interval > 0 ? over(done, Math.floor(interval / 4)) : true;
+        if (heavyNow !== true) passNext = heavyNow === false || passNext === true ? true : "maybe";
+      }
+    }
+    if (deadline !== null) interval = at - last;
+    last = at;
+    let due = deadline === null ? Infinity : Math.max(0, Math.floor((at - deadline + quarterNs) / frameNs));
+    const pass = passNext !== false && due !== 0 && due <= mostAtOnce && (passNext === true || ran[i] === 0);
+    passNext = false;
+    if (due === 0 || pass) {
+      passed = passed || pass;
+      ranBefore = false;
+      return 0;
+    }
+    catchingUp = passed;
+    passed = false;
+    ranBefore = true;
     if (due > mostAtOnce) {
+      if (deadline === null) start = at;
       deadline = at;
       return 1;
     }

@@ -173,7 +173,7 @@ for (const name of engineNames) {
       await framesPass(page, 120);
       const given = await page.evaluate(() => window.givenFrames);
       const ran = framesRan(given);
-      assert.deepEqual(ran, framesDue(given).slice(0, ran.length),
+      assert.deepEqual(ran, framesDue(given, ran).slice(0, ran.length),
         `frames run at each of ${given.length} animation frames`);
       await page.close();
     });

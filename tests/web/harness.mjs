@@ -327,18 +327,19 @@ export function look(pic) {
 // while `window.hideTab(true)` says the tab is hidden, as a hidden tab's are.
 // As a display's, every callback asked for before a refresh is called at it,
 // with its time. `window.givenFrames` holds the time of each refresh the page
-// was given, with the frames the game had drawn when it came.
+// was given, with the frames the game had drawn when it came and when it was
+// asked for.
 export function animationFrames(hz) {
   return {
     content: `(() => {
       const browserFrame = window.requestAnimationFrame.bind(window);
       const period = ${hz ? 1000 / hz : 0};
-      let next = performance.now(), hidden = false, held = [], waiting = [];
+      let next = performance.now(), hidden = false, held = [], waiting = [], askedAt;
       window.givenFrames = [];
       const give = (time) => {
         const callbacks = waiting.splice(0);
         if (hidden) return held.push(...callbacks);
-        window.givenFrames.push([time, Module._FramesPaced()]);
+        window.givenFrames.push([time, Module._FramesPaced(), askedAt]);
         callbacks.forEach((callback) => callback(time));
       };
       const refresh = period
@@ -348,6 +349,7 @@ export function animationFrames(hz) {
           }
         : () => browserFrame(give);
       const request = (callback) => {
+        if (waiting.length === 0) askedAt = performance.now();
         if (waiting.push(callback) === 1) refresh();
       };
       window.requestAnimationFrame = (callback) => { request(callback); return 0; };

@@ -2,7 +2,8 @@
 // animation frames, whatever the display's rate: on a slower display the
 // frames due run together at one animation frame, as many as the display is
 // behind (at most six); none while the tab is hidden and no burst to catch up
-// when it is shown again. Asserted on the animation frames the game was given
+// when it is shown again; one animation frame passed once the page has loaded
+// and after a frame handed back too late for the next refresh. Asserted on the animation frames the game was given
 // and the frames it ran at each, on the display's own clock, so a busy machine
 // that gives fewer of them or gives them late cannot change the outcome. The
 // figures of speed are the benchmark's (bench/web_figures.mjs).
@@ -24,7 +25,7 @@ describe("the game's pace in the browser", () => {
       await framesPass(page, 90);
       const given = await givenFrames(page);
       const ran = framesRan(given);
-      assert.deepEqual(ran, framesDue(given).slice(0, ran.length),
+      assert.deepEqual(ran, framesDue(given, ran).slice(0, ran.length),
         `frames run at each animation frame (${given.length} given at ${hz} a second)`);
       await page.close();
     });
@@ -69,7 +70,7 @@ describe("the game's pace in the browser", () => {
     // Shown again, a second of frames is due: the game runs one and goes on
     // at 60 a second from there, not rushing the frames missed.
     assert.equal(ran[hidden.given], 1, "frames run at the first animation frame after showing");
-    assert.deepEqual(ran, framesDue(given).slice(0, ran.length), "frames run at each animation frame");
+    assert.deepEqual(ran, framesDue(given, ran).slice(0, ran.length), "frames run at each animation frame");
     await page.close();
   });
 });

@@ -37,10 +37,31 @@ static inline long long FramePaceDeadline(long long previousDeadline, int anchor
 
 #define ANIMATION_FRAME_MOST_FRAMES 6
 
+// Chromium's compositor, once one of the page's frames came late (its loading, a long frame, a busy
+// moment), goes on showing each frame a refresh later than it can, drawing the frame before while
+// the new one waits, until an animation frame passes without a new frame. So after frames that
+// handed control back after the next refresh had begun (more than an interval after their
+// animation frame), and once when the page has loaded, half a second after the first frame, the
+// next animation frame runs no frame: the frames due run at the one after it, and from then on each
+// is shown at the first refresh it can. The frames run after a passed animation frame are not
+// judged so (they are two intervals' worth), nor does a stall pass one: more frames due than run
+// at once re-anchor and run at once. Only a light game passes one, whose frames at an animation
+// frame took at most a quarter of an interval: a heavy one would not catch up within the next.
+
+#define ANIMATION_FRAME_SETTLED 500000000LL // nanoseconds
+
 typedef struct AnimationFramePace {
     long long deadline; // the deadline of the frame the game runs
     int anchored;
-    int dueHere; // frames still due at the animation frame the game is at
+    int dueHere;        // frames still due at the animation frame the game is at
+    long long start;    // the animation frame the first frame ran at
+    long long last;     // the animation frame the game is at
+    long long interval; // between that one and the one before
+    int settled;        // the animation frame after loading has passed
+    int passNext;       // the next animation frame runs no frame
+    int passed;         // the last animation frame given was passed
+    int catchingUp;     // the frames running follow a passed animation frame
+    long long work;     // how long the frames at the animation frame before took
 } AnimationFramePace;
 
 // The frames due by the animation frame at `time` after the one due at `deadline`
@@ -64,9 +85,19 @@ static inline int AnimationFramePaceRunsNow(AnimationFramePace *pace, long long 
 static inline int AnimationFramePaceRunsAt(AnimationFramePace *pace, long long time,
                                            long long target)
 {
+    if (pace->anchored) pace->interval = time - pace->last;
+    pace->last = time;
     long long due = pace->anchored ? AnimationFramesDue(pace->deadline, time, target) : 1;
-    if (due == 0) return 0;
+    int pass = pace->passNext && due != 0 && due <= ANIMATION_FRAME_MOST_FRAMES;
+    pace->passNext = 0;
+    if (due == 0 || pass) {
+        pace->passed = pace->passed || pass;
+        return 0;
+    }
+    pace->catchingUp = pace->passed;
+    pace->passed = 0;
     if (!pace->anchored || due > ANIMATION_FRAME_MOST_FRAMES) {
+        if (!pace->anchored) pace->start = time;
         pace->deadline = time;
         pace->anchored = 1;
         pace->dueHere = 0;
@@ -75,6 +106,21 @@ static inline int AnimationFramePaceRunsAt(AnimationFramePace *pace, long long t
     pace->deadline += target;
     pace->dueHere = (int)due - 1;
     return 1;
+}
+
+// The game hands control back to the browser at `now`, after the frames it ran at the animation
+// frame it is at: whether the next animation frame runs none
+static inline void AnimationFramePaceHandsBack(AnimationFramePace *pace, long long now)
+{
+    if (!pace->anchored) return;
+    long long work = now - pace->last;
+    int light = pace->interval > 0 && pace->work <= pace->interval / 4;
+    if (light && !pace->catchingUp && work > pace->interval) pace->passNext = 1;
+    pace->work = work;
+    if (!pace->settled && pace->last - pace->start >= ANIMATION_FRAME_SETTLED) {
+        pace->settled = 1;
+        if (pace->interval > 0 && work <= pace->interval / 4) pace->passNext = 1;
+    }
 }
 
 #endif // RFRAMEPACE_H

@@ -5,6 +5,9 @@
 // 60 Hz, exactly 60 times a second on faster displays, and on slower ones runs the frames due
 // before the browser shows the last of them (rframepace.h). While the tab is hidden the browser
 // stops animation frames and the game waits; shown again, it re-anchors instead of catching up.
+// Once the page has loaded, and after frames handed back too late for the next refresh, one
+// animation frame passes without a frame, so that Chromium shows each frame at the first refresh
+// it can rather than one later (rframepace.h).
 // While the game's WebGL context is lost its frames stop; once the browser gives the context back,
 // what raylib keeps on the GPU is made again and the frames go on from where they stopped.
 
@@ -84,7 +87,7 @@ EMSCRIPTEN_KEEPALIVE unsigned int FramesPaced(void)
 // at once, without handing control back.
 void WaitFrameDeadlineWeb(double target)
 {
-    static AnimationFramePace pace = {0, 0, 0};
+    static AnimationFramePace pace = {0};
 
     framesPaced++;
     if (target <= 0) {
@@ -92,9 +95,11 @@ void WaitFrameDeadlineWeb(double target)
         NextAnimationFrame(); // The browser shows what was drawn once the game lets go
     } else {
         long long frame = Nanoseconds(target * 1000.0);
-        if (!AnimationFramePaceRunsNow(&pace, frame))
+        if (!AnimationFramePaceRunsNow(&pace, frame)) {
+            AnimationFramePaceHandsBack(&pace, Nanoseconds(emscripten_get_now()));
             while (!AnimationFramePaceRunsAt(&pace, Nanoseconds(NextAnimationFrame()), frame)) {
             }
+        }
     }
     // The page stops the frames from an event, which only comes while the game waits
     while (framesStopped)
