@@ -41,11 +41,12 @@ before(async () => {
 after(() => server.close());
 
 describe("a page that says when the game cannot run", () => {
-  // Runs `look` in a page of Chromium launched with `args`, closing it after.
+  // Runs `look` in a page of Chromium launched with `args` (a desktop's page,
+  // with the buttons under the field), closing it after.
   async function inChromium(args, look) {
     const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args });
     try {
-      return await look(await browser.newPage());
+      return await look(await browser.newPage({ viewport: { width: 1400, height: 900 } }));
     } finally {
       await browser.close();
     }

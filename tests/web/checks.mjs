@@ -92,6 +92,9 @@ export function layout(page) {
       record: box(document.getElementById("record")),
       help: box(document.getElementById("help")),
       pad: names.map((name) => box(byName(name))),
+      controlsShown: getComputedStyle(document.getElementById("controls")).visibility === "visible",
+      smallestText: Math.min(...["help", "save-picture", "record"].map((id) =>
+        parseFloat(getComputedStyle(document.getElementById(id)).fontSize))),
     };
   }, padButtons);
 }
@@ -121,6 +124,27 @@ export function assertFits(seen, screen) {
     if (screen.touch) assertInside(`"${name}"`, seen.pad[i], seen.window);
     else assert.equal(seen.pad[i], null, `"${name}" is shown on a page without touch`);
   });
+}
+
+// The field fills the window (a portal's frame, a 16:9 window): 16:9, at
+// least 95 % of its width or height, inside it with nothing to scroll, and
+// the buttons and the help line, when shown, over the field's foot, their
+// texts no smaller than 11 px.
+export function assertFills(seen, window) {
+  assert.deepEqual(seen.drawn, { width: 1280, height: 720 }, "the game still draws 1280x720");
+  assert.deepEqual(seen.window, window, "the page is not laid out at the window's size");
+  assertInside("the field", seen.canvas, seen.window);
+  assert.ok(Math.abs(seen.canvas.width * 9 - seen.canvas.height * 16) <= 16, `the field is not 16:9: ${JSON.stringify(seen.canvas)}`);
+  assert.ok(seen.canvas.width >= 0.95 * window.width || seen.canvas.height >= 0.95 * window.height,
+    `the field ${seen.canvas.width}x${seen.canvas.height} does not fill the ${window.width}x${window.height} window`);
+  assert.deepEqual(seen.scroll, seen.window, "the page scrolls");
+  if (seen.controlsShown)
+    for (const [part, box] of [['"Save picture"', seen.savePicture], ['"Record"', seen.record], ["the help line", seen.help]])
+      assert.ok(box && box.left >= seen.canvas.left - 1 && box.top >= seen.canvas.top - 1 &&
+        box.right <= seen.canvas.right + 1 && box.bottom <= seen.canvas.bottom + 1,
+        `${part} ${JSON.stringify(box)} is not over the field ${JSON.stringify(seen.canvas)}`);
+  assert.ok(seen.smallestText >= 11, `a text of ${seen.smallestText} px`);
+  padButtons.forEach((name, i) => assert.equal(seen.pad[i], null, `"${name}" is shown on a page without touch`));
 }
 
 export function assertIsAWholeGif(bytes) {

@@ -6,7 +6,7 @@
 //
 // A page offers what the tests need of every engine: `evaluate(fn, arg)`,
 // keys held and let go by name ("d", "F9", "Control"), clicks on an element
-// by id, the next download saved in the engine's folder, and the picture of
+// by id (the pointer moved over the page first, as a player's), the next download saved in the engine's folder, and the picture of
 // the frame the game has just drawn, read in the page.
 import { spawn } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from "node:fs";
@@ -100,7 +100,13 @@ function pageOf(page) {
     evaluate: (fn, arg) => page.evaluate(fn, arg),
     keyDown: (key) => page.keyboard.down(key),
     keyUp: (key) => page.keyboard.up(key),
-    click: (id) => page.click(`#${id}`),
+    // As a player's pointer comes to it, which shows the buttons lying over a
+    // field that fills the window.
+    async click(id) {
+      await page.mouse.move(10, 10);
+      await page.mouse.move(20, 20);
+      await page.click(`#${id}`);
+    },
     close: () => page.close(),
   };
 }
@@ -195,7 +201,10 @@ async function startWebKit(folder, display) {
         },
         keyDown: (name) => driver.actions().keyDown(key(name)).perform(),
         keyUp: (name) => driver.actions().keyUp(key(name)).perform(),
-        click: async (id) => (await driver.findElement(By.id(id))).click(),
+        async click(id) {
+          await driver.actions().move({ x: 10, y: 10 }).move({ x: 20, y: 20 }).perform();
+          await (await driver.findElement(By.id(id))).click();
+        },
         close: () => driver.get("about:blank"),
       };
     },

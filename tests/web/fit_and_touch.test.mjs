@@ -1,14 +1,15 @@
 // The page on every screen: the field fits the window (16:9, never cropped,
-// nothing to scroll, 1:1 where it fits), and on touch screens four buttons
-// hold the game's keys. Touches are the browser's own touch events (through
+// nothing to scroll, 1:1 where it fits), fills a 16:9 window and a portal's
+// frame with the buttons and the help over it, and on touch screens four
+// buttons hold the game's keys. Touches are the browser's own touch events (through
 // the DevTools protocol), not clicks; where the square is is read from the
 // 1280x720 picture that "Save picture" gives, exact at any scale.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import { PNG } from "pngjs";
-import { assertFits, layout, padButtons } from "./checks.mjs";
-import { fingersOn, framesPass, openScaledGame, servedGame, squareIn } from "./harness.mjs";
+import { assertFills, assertFits, layout, padButtons } from "./checks.mjs";
+import { fingersOn, framesPass, launchBrowser, openScaledGame, serve, servedGame, servePortal, squareIn } from "./harness.mjs";
 
 const served = servedGame();
 
@@ -21,8 +22,8 @@ describe("the page fits every screen", () => {
     { name: "a 390x844 phone", settings: phone(390, 844), touch: true },
     { name: "the phone turned, 844x390", settings: phone(844, 390), touch: true },
     { name: "a small 360x640 phone", settings: phone(360, 640), touch: true },
-    { name: "a 1600x900 page: 1:1", settings: desktop(1600, 900), touch: false, field: [1280, 720] },
-    { name: "a 4K monitor's 3840x2160 page: twice, at most", settings: desktop(3840, 2160), touch: false, field: [2560, 1440] },
+    { name: "a 1920x969 page, wider than 16:9: 1:1", settings: desktop(1920, 969), touch: false, field: [1280, 720] },
+    { name: "a 3840x1900 page: twice, at most", settings: desktop(3840, 1900), touch: false, field: [2560, 1440] },
   ];
   for (const screen of screens) {
     test(screen.name, async () => {
@@ -31,6 +32,66 @@ describe("the page fits every screen", () => {
       await context.close();
     });
   }
+
+  // A window of about 16:9 is filled, by a whole number where that fills it
+  // nearly as well.
+  const filled = [
+    { name: "a 1600x900 page, 16:9: filled, at 1.25", width: 1600, height: 900, field: [1600, 900] },
+    { name: "a 1280x740 page, a little taller: filled at 1:1", width: 1280, height: 740, field: [1280, 720] },
+    { name: "a 4K monitor's 3840x2160 page: three times", width: 3840, height: 2160, field: [3840, 2160] },
+    { name: "a 2600x1462 page: twice, 98 % of its width", width: 2600, height: 1462, field: [2560, 1440] },
+  ];
+  for (const { name, width, height, field } of filled)
+    test(name, async () => {
+      const { context, page } = await openScaledGame(served.browser, served.url, desktop(width, height));
+      const seen = await layout(page);
+      assertFills(seen, { width, height });
+      assert.deepEqual([seen.canvas.width, seen.canvas.height], field);
+      await context.close();
+    });
+});
+
+describe("in a portal's frame on another site", () => {
+  let game, portal, browser;
+  before(async () => {
+    game = await serve("/games/quindle/");
+    portal = await servePortal(game.url);
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+    game?.server.close();
+    portal?.server.close();
+  });
+
+  // The slots portals embed games in.
+  for (const [width, height] of [[640, 360], [836, 470], [1031, 580], [1216, 684]])
+    test(`a ${width}x${height} slot: the field fills it; the buttons and the help over it while the pointer moves`, async () => {
+      const page = await browser.newPage({ viewport: { width: 1400, height: 900 }, deviceScaleFactor: 1, acceptDownloads: true });
+      await page.mouse.move(5, 5);
+      await page.goto(portal.url(width, height));
+      const frame = await (await page.$("#game")).contentFrame();
+      await frame.waitForFunction(() => typeof Module !== "undefined" && Module._FramesPaced && Module._FramesPaced() > 2);
+      const seen = await layout(frame);
+      assertFills(seen, { width, height });
+      assert.equal(seen.controlsShown, false, "the buttons and the help cover the field with no pointer there");
+
+      const box = await page.locator("#game").boundingBox();
+      await page.mouse.move(box.x + width / 2, box.y + height / 2);
+      await page.mouse.move(box.x + width / 2 + 5, box.y + height / 2 + 5);
+      const pointing = await layout(frame);
+      assert.equal(pointing.controlsShown, true, "the buttons and the help are not shown while the pointer moves");
+      assertFills(pointing, { width, height });
+      // They work from there: "Save picture" gives its download.
+      const [download] = await Promise.all([page.waitForEvent("download", { timeout: 60000 }), frame.click("#save-picture")]);
+      assert.match(download.suggestedFilename(), /^screenshot\d{3}\.png$/);
+      // The pointer left alone off them, they go after a while.
+      await page.mouse.move(box.x + width / 2, box.y + 10);
+      await frame.waitForFunction(() => getComputedStyle(document.getElementById("controls")).visibility === "hidden",
+        null, { timeout: 10000 });
+      assert.equal(await page.evaluate(() => scrollY), 0);
+      await page.close();
+    });
 });
 
 describe("touch buttons on a phone", () => {

@@ -51,16 +51,18 @@ export const captureReadings = [
 // from video frames.
 export const readsFromVideoFrames = (page) => page.evaluate(() => Module["capturesFromVideoFrames"] === true);
 
-// Serves the unzipped web build on 127.0.0.1, on a free port; `site` is its
-// folder, removed when the server closes; `requested` the paths asked for.
-export async function serve() {
+// Serves the unzipped web build on 127.0.0.1, on a free port, under the
+// folder `under` (as a portal's file host does: nothing outside it); `site` is
+// its folder, removed when the server closes; `requested` the paths asked for.
+export async function serve(under = "/") {
   const site = await unzipWebBuild();
   const requested = [];
   const server = createServer(async (request, response) => {
     const address = new URL(request.url, "http://127.0.0.1");
     const path = address.pathname;
     requested.push(path);
-    const file = normalize(join(site, path === "/" ? "index.html" : path));
+    const inside = path.startsWith(under) ? path.slice(under.length - 1) : null;
+    const file = inside === null ? "" : normalize(join(site, inside === "/" ? "index.html" : inside));
     if (!file.startsWith(site)) {
       response.writeHead(403).end();
       return;
@@ -83,7 +85,37 @@ export async function serve() {
   });
   server.on("close", () => rmSync(site, { recursive: true, force: true }));
   await new Promise((done) => server.listen(0, "127.0.0.1", done));
-  return { server, url: `http://127.0.0.1:${server.address().port}/`, site, requested };
+  return { server, url: `http://127.0.0.1:${server.address().port}${under}`, site, requested };
+}
+
+// A portal's page on another site (localhost), taller than the window: a
+// search box above the game's frame, of `width` x `height` CSS pixels, with
+// `gameUrl` in it, and a magenta mark at its top left corner to find it by on
+// the screen. `portal.url(width, height)` is its address; `requested` the paths
+// asked of it.
+export const portalMark = [255, 0, 255];
+export async function servePortal(gameUrl) {
+  const requested = [];
+  const page = (width, height) => `<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>A web game portal</title></head>
+<body style="margin: 0; background: #fff; color: #000; font: 16px sans-serif">
+<div style="position: absolute; left: 0; top: 0; width: 8px; height: 8px; background: rgb(${portalMark})"></div>
+<header style="height: 100px; padding: 20px 40px"><input id="search" placeholder="Search games"></header>
+<iframe id="game" src="${gameUrl}" width="${width}" height="${height}" allow="fullscreen; gamepad"
+        style="display: block; margin: 0 40px; border: 0"></iframe>
+<p style="height: 3000px; padding: 20px 40px">More games below.</p>
+</body></html>`;
+  const server = createServer((request, response) => {
+    const address = new URL(request.url, "http://localhost");
+    requested.push(address.pathname);
+    if (address.pathname !== "/portal.html") return response.writeHead(404).end();
+    response.writeHead(200, { "Content-Type": "text/html" });
+    response.end(page(Number(address.searchParams.get("width")), Number(address.searchParams.get("height"))));
+  });
+  // On every address, so that localhost reaches it whichever of 127.0.0.1 and ::1 a browser takes.
+  await new Promise((done) => server.listen(0, done));
+  const port = server.address().port;
+  return { server, requested, url: (width, height) => `http://localhost:${port}/portal.html?width=${width}&height=${height}` };
 }
 
 // For a test file: the web build served and Chromium started before its

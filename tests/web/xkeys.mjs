@@ -47,6 +47,22 @@ export function startKeys(display) {
       const [x, y] = answer.split(" ").map(Number);
       return { x, y };
     },
+    // The first pixel of `colour` ([r, g, b]) on the screen, or null.
+    async find(colour) {
+      const answer = await ask(`find ${colour.join(" ")}`);
+      if (answer === "none") return null;
+      const [x, y] = answer.split(" ").map(Number);
+      return { x, y };
+    },
+    // The smallest rectangle holding every pixel of `colour` within `inside`
+    // ({ x, y, width, height } on the screen), or null.
+    async box(colour, inside) {
+      const { x, y, width, height } = inside;
+      const answer = await ask(`box ${colour.join(" ")} ${[x, y, width, height].map(Math.round).join(" ")}`);
+      if (answer === "none") return null;
+      const [left, top, w, h] = answer.split(" ").map(Number);
+      return { x: left, y: top, width: w, height: h };
+    },
     // Holds the key down until the screen's pixel at `x`, `y` changes: the
     // milliseconds from its going down to the change, or null after `timeoutMs`.
     async pressUntil(code, x, y, timeoutMs) {
