@@ -5,8 +5,8 @@
 // their place in four layouts, a tap of a few milliseconds never lost (one
 // step when the browser hands both its events over between two frames), the
 // browser's capture keys giving their downloads, the keys steering again
-// after a download, the field drawn whole through a zoom in and back, and F12
-// left to the browser.
+// after a download, the field drawn whole through a zoom in and back, Tab and
+// F12 left to the browser.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { PNG } from "pngjs";
@@ -112,6 +112,18 @@ for (const name of engineNames) {
         engine.keys.layout("us");
       });
     }
+
+    // Tab is the browser's, as on any page (the game's library would keep it).
+    test("Tab moves the focus from the field to \"Save picture\"; the keys still steer the square", async () => {
+      const focused = () => page.evaluate(() => document.activeElement?.id);
+      assert.equal(await focused(), "canvas");
+      await engine.keys.tap(await engine.keys.keycode("Tab"), tapMs);
+      const end = Date.now() + 5000;
+      while ((await focused()) === "canvas" && Date.now() < end) await new Promise((done) => setTimeout(done, 20));
+      assert.equal(await focused(), "save-picture");
+      await assertTapsMove(engine, page, [{ code: places.d, dx: 3, dy: 0 }], "D with the focus on the button");
+      await page.evaluate(() => document.getElementById("canvas").focus());
+    });
 
     // Firefox's downloads panel takes the keyboard until Escape closes it (the
     // README's known limits say so); Chromium and WebKit leave it to the page.
