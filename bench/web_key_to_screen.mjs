@@ -6,8 +6,10 @@
 // square drawn, then moved), and the desktop game on an Xvfb of its own timed
 // the same way. Budget: each engine's median at most its bare page's + 4 ms.
 // Usage: node bench/web_key_to_screen.mjs [PRESSES [ENGINE...]] (PRESSES a
-// target, in two rounds alternating with its bare page, 60 by default; all
-// three engines by default). The desktop game is build/dev/quindle, or
+// target, in eight rounds alternating with its bare page, each a page of its
+// own, 80 by default; all three engines by default). Chromium here lands each
+// page it opens in one of its compositor's states, a refresh apart, the bare
+// page as the game: the rounds sample them for both. The desktop game is build/dev/quindle, or
 // QUINDLE_DESKTOP_GAME.
 import { spawn } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -17,9 +19,9 @@ import { engineNames, openGame, startEngine } from "../tests/web/engines.mjs";
 import { root, serve, startXvfb } from "../tests/web/harness.mjs";
 import { startKeys } from "../tests/web/xkeys.mjs";
 
-const presses = Number(process.argv[2] ?? 60);
+const presses = Number(process.argv[2] ?? 80);
 const engines = process.argv.length > 3 ? process.argv.slice(3) : engineNames;
-const rounds = 2;
+const rounds = 8;
 const budgetMs = 4;
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
