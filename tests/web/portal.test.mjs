@@ -90,8 +90,11 @@ for (const name of engineNames) {
         assert.ok(Math.abs(side - 50 * scale) <= 1.5, `a square of ${box.width}x${box.height} at a scale of ${scale}`);
     });
 
-    test("the first click into the frame gives the game the keys; arrows and letters steer and scroll nothing", async () => {
+    test("the game takes the keys only on a click: arrows and letters then steer it and scroll nothing", async () => {
+      assert.notEqual(await page.evaluate(() => document.activeElement?.id), "game",
+        "the game's frame took the keys from the portal's page as it loaded");
       await clickAt(frame, 20, 20);
+      assert.equal(await page.evaluate(() => document.activeElement?.id), "game", "the click gave the frame no focus");
       for (const [keysym, sign] of [["Down", { dy: 1 }], ["Up", { dy: -1 }], ["Right", { dx: 1 }], ["Left", { dx: -1 }],
         ["s", { dy: 1 }], ["w", { dy: -1 }], ["d", { dx: 1 }], ["a", { dx: -1 }]]) {
         const moved = await hold(keysym);
