@@ -35,21 +35,21 @@
     return inFrame || (shape <= ABOUT_16_9 && shape >= 1 / ABOUT_16_9);
   }
 
-  function show(scale, left, top) {
+  // The field at `scale`, centred in `page` when it fills it.
+  function show(scale, page) {
+    var width = Math.floor(FIELD_WIDTH * scale), height = Math.floor(FIELD_HEIGHT * scale);
     var field = document.documentElement.style;
-    field.setProperty("--field-width", Math.floor(FIELD_WIDTH * scale) + "px");
-    field.setProperty("--field-height", Math.floor(FIELD_HEIGHT * scale) + "px");
-    field.setProperty("--field-left", left + "px");
-    field.setProperty("--field-top", top + "px");
+    field.setProperty("--field-width", width + "px");
+    field.setProperty("--field-height", height + "px");
+    field.setProperty("--field-left", (page ? (page.clientWidth - width) / 2 : 0) + "px");
+    field.setProperty("--field-top", (page ? (page.clientHeight - height) / 2 : 0) + "px");
     canvas.classList.toggle("enlarged", scale > 1 && scale === Math.floor(scale));
   }
 
   function fill(page) {
     var exact = Math.min(page.clientWidth / FIELD_WIDTH, page.clientHeight / FIELD_HEIGHT);
     var whole = Math.floor(exact);
-    var scale = whole >= 1 && whole / exact >= NEARLY_FILLED ? whole : exact;
-    show(scale, (page.clientWidth - Math.floor(FIELD_WIDTH * scale)) / 2,
-         (page.clientHeight - Math.floor(FIELD_HEIGHT * scale)) / 2);
+    show(whole >= 1 && whole / exact >= NEARLY_FILLED ? whole : exact, page);
   }
 
   function fitBeside(page) {
@@ -67,7 +67,7 @@
     var height = page.clientHeight - around - (padShown && !beside ? pad.offsetHeight + gap : 0);
     var scale = Math.max(0, Math.min(width / FIELD_WIDTH, height / FIELD_HEIGHT));
     if (scale >= 1) scale = Math.min(Math.floor(scale), MOST_ENLARGED);
-    show(scale, 0, 0);
+    show(scale, null);
   }
 
   function fit() {

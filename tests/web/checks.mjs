@@ -25,7 +25,7 @@ const settledNs = 500e6;
 const ambiguousNs = nanoseconds(4);
 export function framesDue(given, ran = []) {
   let deadline = null, start = 0, last = 0, interval = 0, work = 0;
-  let passNext = false, passed = false, catchingUp = false, settled = false, ranBefore = false;
+  let passNext = false, passed = false, settled = false, ranBefore = false;
   // Whether `value` is over `bound` as the game measured it: true, false or null (either).
   const over = (value, bound) => (value <= bound ? false : value > bound + ambiguousNs ? true : null);
   return given.map(([time, , askedAt], i) => {
@@ -35,8 +35,9 @@ export function framesDue(given, ran = []) {
       const done = now - last;
       const heavy = interval > 0 ? over(work, Math.floor(interval / 4)) : true;
       const late = interval > 0 ? over(done, interval) : false;
-      if (!catchingUp && heavy !== true && late !== false)
+      if (!passed && heavy !== true && late !== false)
         passNext = heavy === false && late === true ? true : "maybe";
+      passed = false;
       work = done;
       if (!settled && last - start >= settledNs) {
         settled = true;
@@ -46,7 +47,7 @@ export function framesDue(given, ran = []) {
     }
     if (deadline !== null) interval = at - last;
     last = at;
-    let due = deadline === null ? Infinity : Math.max(0, Math.floor((at - deadline + quarterNs) / frameNs));
+    const due = deadline === null ? Infinity : Math.max(0, Math.floor((at - deadline + quarterNs) / frameNs));
     const pass = passNext !== false && due !== 0 && due <= mostAtOnce && (passNext === true || ran[i] === 0);
     passNext = false;
     if (due === 0 || pass) {
@@ -54,8 +55,6 @@ export function framesDue(given, ran = []) {
       ranBefore = false;
       return 0;
     }
-    catchingUp = passed;
-    passed = false;
     ranBefore = true;
     if (due > mostAtOnce) {
       if (deadline === null) start = at;

@@ -6,8 +6,9 @@
 //
 // A page offers what the tests need of every engine: `evaluate(fn, arg)`,
 // keys held and let go by name ("d", "F9", "Control"), clicks on an element
-// by id (the pointer moved over the page first, as a player's), the next download saved in the engine's folder, and the picture of
-// the frame the game has just drawn, read in the page.
+// by id (the pointer moved over the page first, as a player's), the next
+// download saved in the engine's folder, and the picture of the frame the
+// game has just drawn, read in the page.
 import { spawn } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from "node:fs";
 import { createServer } from "node:net";

@@ -68,7 +68,7 @@ for (const name of engineNames) {
       // The page's CSS pixels on the screen, from its mark at the page's top left corner.
       const end = Date.now() + 10000;
       let origin = null;
-      while (!(origin = await engine.keys.find(portalMark)) && Date.now() < end) await sleep(100);
+      while (!(origin = await engine.keys.box(portalMark)) && Date.now() < end) await sleep(100);
       assert.ok(origin, "the portal's page is not on the screen");
       const rects = await page.evaluate(() =>
         ["game", "search"].map((id) => {

@@ -47,18 +47,12 @@ export function startKeys(display) {
       const [x, y] = answer.split(" ").map(Number);
       return { x, y };
     },
-    // The first pixel of `colour` ([r, g, b]) on the screen, or null.
-    async find(colour) {
-      const answer = await ask(`find ${colour.join(" ")}`);
-      if (answer === "none") return null;
-      const [x, y] = answer.split(" ").map(Number);
-      return { x, y };
-    },
-    // The smallest rectangle holding every pixel of `colour` within `inside`
-    // ({ x, y, width, height } on the screen), or null.
+    // The smallest rectangle holding every pixel of `colour` ([r, g, b])
+    // within `inside` ({ x, y, width, height } on the screen; the whole
+    // screen without it), or null.
     async box(colour, inside) {
-      const { x, y, width, height } = inside;
-      const answer = await ask(`box ${colour.join(" ")} ${[x, y, width, height].map(Math.round).join(" ")}`);
+      const rect = inside ? [inside.x, inside.y, inside.width, inside.height].map(Math.round) : [];
+      const answer = await ask(`box ${[...colour, ...rect].join(" ")}`);
       if (answer === "none") return null;
       const [left, top, w, h] = answer.split(" ").map(Number);
       return { x: left, y: top, width: w, height: h };

@@ -13,10 +13,10 @@ Reads one request a line on standard input and answers each with one line:
                     pressed and let go there
   square            where the game's blue square is on the screen: the X Y
                     of its top left corner, "none" where it is not shown
-  find R G B        the first pixel on the screen of that colour: its X Y,
-                    "none" if there is none
-  box R G B X Y W H the smallest rectangle holding every pixel of that colour
-                    in the rectangle at X, Y of W x H: its X Y W H, "none"
+  box R G B [X Y W H]
+                    the smallest rectangle holding every pixel of that colour
+                    in the rectangle at X, Y of W x H (the whole screen
+                    without one): its X Y W H, "none" if there is none
   press-until CODE X Y MS
                     the key at CODE goes down, and up again once the screen's
                     pixel at X, Y has changed (looked at every half
@@ -175,16 +175,9 @@ def square():
     return "none"
 
 
-def find(colour):
-    width, height = x11.XDisplayWidth(display, 0), x11.XDisplayHeight(display, 0)
-    pixels, stride = screen(0, 0, width, height)
-    at = pixels.find(colour)
-    while at >= 0 and at % 4 != 0:
-        at = pixels.find(colour, at + 1)
-    return "none" if at < 0 else f"{at % stride // 4} {at // stride}"
-
-
-def box(colour, x, y, width, height):
+def box(colour, x=0, y=0, width=None, height=None):
+    if width is None:
+        width, height = x11.XDisplayWidth(display, 0), x11.XDisplayHeight(display, 0)
     pixels, stride = screen(x, y, width, height)
     xs, ys = [], []
     at = pixels.find(colour)
@@ -233,8 +226,6 @@ for line in sys.stdin:
         answer = "ok"
     elif words[0] == "square":
         answer = square()
-    elif words[0] == "find":
-        answer = find(bytes(int(word) for word in reversed(words[1:4])))
     elif words[0] == "box":
         answer = box(bytes(int(word) for word in reversed(words[1:4])), *(int(word) for word in words[4:8]))
     elif words[0] == "press-until":

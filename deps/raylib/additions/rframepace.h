@@ -59,8 +59,7 @@ typedef struct AnimationFramePace {
     long long interval; // between that one and the one before
     int settled;        // the animation frame after loading has passed
     int passNext;       // the next animation frame runs no frame
-    int passed;         // the last animation frame given was passed
-    int catchingUp;     // the frames running follow a passed animation frame
+    int passed;         // an animation frame was passed since the game last handed back
     long long work;     // how long the frames at the animation frame before took
 } AnimationFramePace;
 
@@ -94,8 +93,6 @@ static inline int AnimationFramePaceRunsAt(AnimationFramePace *pace, long long t
         pace->passed = pace->passed || pass;
         return 0;
     }
-    pace->catchingUp = pace->passed;
-    pace->passed = 0;
     if (!pace->anchored || due > ANIMATION_FRAME_MOST_FRAMES) {
         if (!pace->anchored) pace->start = time;
         pace->deadline = time;
@@ -115,7 +112,8 @@ static inline void AnimationFramePaceHandsBack(AnimationFramePace *pace, long lo
     if (!pace->anchored) return;
     long long work = now - pace->last;
     int light = pace->interval > 0 && pace->work <= pace->interval / 4;
-    if (light && !pace->catchingUp && work > pace->interval) pace->passNext = 1;
+    if (light && !pace->passed && work > pace->interval) pace->passNext = 1;
+    pace->passed = 0;
     pace->work = work;
     if (!pace->settled && pace->last - pace->start >= ANIMATION_FRAME_SETTLED) {
         pace->settled = 1;
