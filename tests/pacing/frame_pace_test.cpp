@@ -155,7 +155,7 @@ std::vector<long long> runFrames(const Display &display)
         slowDone = slowDone || slow;
         clock += slow ? display.slowWork : display.work;
         if (!AnimationFramePaceRunsNow(&pace, frame)) {
-            AnimationFramePaceHandsBack(&pace, clock);
+            if (AnimationFramePaceHandsBack(&pace, clock)) clock += ANIMATION_FRAME_REST;
             do
                 animationFrame = nextAnimationFrame(clock);
             while (!AnimationFramePaceRunsAt(&pace, animationFrame, frame));
@@ -216,16 +216,12 @@ TEST(FramePace, InTheBrowserSixtyFramesASecondOnEveryDisplay)
     };
     for (const Display &display : displays) {
         const std::vector<long long> ranAt = runFrames(display);
-        // As many at one animation frame as the display is slower, rounded up;
-        // at the one after the animation frame passed once the game has loaded
-        // (half a second in), those of two
+        // As many at one animation frame as the display is slower, rounded up,
+        // from the first on: the rest once the game has loaded (half a second
+        // in) rushes none after it
         const long long most =
             std::max((display.period + 2 * display.jitter + frame - 1) / frame, 1LL);
-        const long long mostAfterPass =
-            std::min(std::max((2 * display.period + 2 * display.jitter + frame - 1) / frame, most),
-                     static_cast<long long>(ANIMATION_FRAME_MOST_FRAMES));
-        EXPECT_LE(mostAtOneAnimationFrame(from(ranAt, second)), most) << display.name;
-        EXPECT_LE(mostAtOneAnimationFrame(ranAt), mostAfterPass) << display.name;
+        EXPECT_LE(mostAtOneAnimationFrame(ranAt), most) << display.name;
         // 60 a second once anchored, give or take the frames run at the
         // animation frame at either end
         EXPECT_NEAR(static_cast<double>(framesBetween(ranAt, second, 9 * second)), 480.0,
@@ -234,8 +230,7 @@ TEST(FramePace, InTheBrowserSixtyFramesASecondOnEveryDisplay)
         // Never faster than 60 a second over any second, give or take the
         // frames run at the animation frame at either end
         for (long long start = 0; start < 9 * second; start += second / 10)
-            EXPECT_LE(framesBetween(ranAt, start, start + second), 60 + mostAfterPass)
-                << display.name;
+            EXPECT_LE(framesBetween(ranAt, start, start + second), 60 + most) << display.name;
     }
 }
 
@@ -252,55 +247,70 @@ std::vector<long long> passedAt(const std::vector<long long> &ranAt, long long p
 
 TEST(FramePace, InTheBrowserOneFramePerAnimationFrameOnASixtyHertzDisplay)
 {
-    // But for the one animation frame passed once the game has loaded: the two
-    // frames due by the next run there.
+    // But for the rest once the game has loaded: after the frame half a second
+    // after the first, none for the rest's length, and the one after it alone.
     const std::vector<long long> ranAt = runFrames({"60 Hz, jitter", frame, 2000000});
     int skipped = 0;
     for (size_t i = 1; i < ranAt.size(); ++i)
         if (ranAt[i] - ranAt[i - 1] >= frame + 4000001) {
             ++skipped;
-            EXPECT_GE(ranAt[i - 1], ANIMATION_FRAME_SETTLED)
-                << "an animation frame was skipped at " << i;
-            EXPECT_LT(ranAt[i - 1], ANIMATION_FRAME_SETTLED + 2 * frame)
-                << "an animation frame was skipped at " << i;
+            EXPECT_GE(ranAt[i - 1] - ranAt[0], ANIMATION_FRAME_SETTLED)
+                << "animation frames were skipped at " << i;
+            EXPECT_LT(ranAt[i - 1] - ranAt[0], ANIMATION_FRAME_SETTLED + frame + 4000001)
+                << "animation frames were skipped at " << i;
+            EXPECT_GE(ranAt[i] - ranAt[i - 1], ANIMATION_FRAME_REST) << i;
+            EXPECT_LT(ranAt[i] - ranAt[i - 1], ANIMATION_FRAME_REST + 2 * frame + 4000001) << i;
         }
     EXPECT_EQ(skipped, 1);
-    EXPECT_EQ(mostAtOneAnimationFrame(ranAt), 2);
+    EXPECT_EQ(mostAtOneAnimationFrame(ranAt), 1);
 }
 
-TEST(FramePace, InTheBrowserAnAnimationFramePassesAfterALateFrameAndOnceLoaded)
+TEST(FramePace, InTheBrowserAnAnimationFramePassesAfterALateFrameAndTheGameRestsOnceLoaded)
 {
+    // The display's animation frames `first` to `last`, `period` apart
+    const auto animationFrames = [](long long first, long long last, long long period) {
+        std::vector<long long> times;
+        for (long long at = first; at <= last; ++at)
+            times.push_back(at * period);
+        return times;
+    };
     // At 60 Hz the first frame runs at the first animation frame, a frame in;
-    // the first half a second after it is the 31st, and the next one passes.
-    const long long passedOnceLoaded = 32 * frame;
+    // the first half a second after it is the 31st, handed back 2 ms after it:
+    // the rest of a tenth of a second finds the 32nd to the 37th.
+    const std::vector<long long> restOnceLoaded = animationFrames(32, 37, frame);
     // The stall begins at the animation frame at 3 s, the 180th, and ends
     // before the 192nd: the display's animation frames in between find the
     // game busy.
-    std::vector<long long> duringTheStall = {passedOnceLoaded};
-    for (long long at = 181; at < 192; ++at)
-        duringTheStall.push_back(at * frame);
+    std::vector<long long> duringTheStall = restOnceLoaded;
+    for (long long at : animationFrames(181, 191, frame))
+        duringTheStall.push_back(at);
+    std::vector<long long> lateFrame = restOnceLoaded;
+    lateFrame.insert(lateFrame.end(), {181 * frame, 182 * frame});
+    // At 30 Hz the first runs at the first, two frames in, and the 16th is
+    // half a second after it: the rest finds the 17th to the 19th.
+    const std::vector<long long> restAtThirtyHertz = animationFrames(17, 19, 2 * frame);
     struct PassCase {
         const char *name;
         Display display;
         std::vector<long long> passed;
     } cases[] = {
-        {"frames of 2 ms: only the one after loading", {"60 Hz", frame, 0}, {passedOnceLoaded}},
+        {"frames of 2 ms: only the rest after loading", {"60 Hz", frame, 0}, restOnceLoaded},
         {"one frame of 20 ms at 3 s, past the next refresh: the one that finds it busy, and the "
          "next",
          {"60 Hz", frame, 0, -1, -1, 2000000, 3 * second, 20000000},
-         {passedOnceLoaded, 181 * frame, 182 * frame}},
+         lateFrame},
         {"one frame of 15 ms at 3 s, handed back before the next refresh: no more",
          {"60 Hz", frame, 0, -1, -1, 2000000, 3 * second, 15000000},
-         {passedOnceLoaded}},
+         restOnceLoaded},
         {"a stall of 200 ms at 3 s: it re-anchors and runs at the first animation frame after",
          {"60 Hz", frame, 0, -1, -1, 2000000, 3 * second, 200000000},
          duringTheStall},
-        {"30 Hz, two frames of 3 ms at each: only the one after loading",
+        {"30 Hz, two frames of 3 ms at each: only the rest after loading",
          {"30 Hz", 2 * frame, 0, -1, -1, 3000000},
-         {17 * 2 * frame}},
-        {"30 Hz, two frames of 12 ms at each, too heavy to catch up within one: none",
+         restAtThirtyHertz},
+        {"30 Hz, two frames of 12 ms at each, too heavy to catch up within one: only the rest",
          {"30 Hz", 2 * frame, 0, -1, -1, 12000000},
-         {}},
+         restAtThirtyHertz},
     };
     for (const PassCase &c : cases) {
         const std::vector<long long> ranAt = runFrames(c.display);

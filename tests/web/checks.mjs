@@ -16,16 +16,18 @@ export const mostAtOnce = 6;
 // more than six due at once, as after a stall, start the deadlines afresh there.
 // A light game (its frames at an animation frame done within a quarter of an
 // interval) lets one animation frame pass without a frame after frames handed
-// back after the next refresh had begun, and once half a second after its first
-// frame; the frames due run at the next one. `given` is [time, frames drawn,
+// back after the next refresh had begun; the frames due run at the next one.
+// Half a second after its first frame the game rests, asking for no animation
+// frame for a tenth of a second, and starts afresh at the next. `given` is [time, frames drawn,
 // when the game asked for it] for each: the game asks as it hands back. The
 // page reads the clock a moment after the game does, so a hand-back within
 // `ambiguousMs` of a bound may have gone either way: `ran` says which.
 const settledNs = 500e6;
+const restNs = 100e6;
 const ambiguousNs = nanoseconds(4);
 export function framesDue(given, ran = []) {
   let deadline = null, start = 0, last = 0, interval = 0, work = 0;
-  let passNext = false, passed = false, settled = false, ranBefore = false;
+  let passNext = false, passed = false, rested = false, ranBefore = false;
   // Whether `value` is over `bound` as the game measured it: true, false or null (either).
   const over = (value, bound) => (value <= bound ? false : value > bound + ambiguousNs ? true : null);
   return given.map(([time, , askedAt], i) => {
@@ -33,16 +35,18 @@ export function framesDue(given, ran = []) {
     if (ranBefore && deadline !== null && askedAt !== undefined) {
       const now = nanoseconds(askedAt);
       const done = now - last;
-      const heavy = interval > 0 ? over(work, Math.floor(interval / 4)) : true;
+      const heavy = work === null ? null : interval > 0 ? over(work, Math.floor(interval / 4)) : true;
       const late = interval > 0 ? over(done, interval) : false;
       if (!passed && heavy !== true && late !== false)
         passNext = heavy === false && late === true ? true : "maybe";
       passed = false;
       work = done;
-      if (!settled && last - start >= settledNs) {
-        settled = true;
-        const heavyNow = interval > 0 ? over(done, Math.floor(interval / 4)) : true;
-        if (heavyNow !== true) passNext = heavyNow === false || passNext === true ? true : "maybe";
+      if (!rested && last - start >= settledNs) {
+        assert.ok(done >= restNs, `the game asked for an animation frame ${done / 1e6} ms after one once loaded`);
+        rested = true;
+        deadline = null;
+        passNext = false;
+        work = null; // how long its frames took before the rest: the page cannot tell
       }
     }
     if (deadline !== null) interval = at - last;

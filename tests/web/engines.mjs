@@ -25,24 +25,30 @@ export const engineNames = ["chromium", "firefox", "webkit"];
 const miniBrowser = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
 
 // The picture of a frame the game drew, as a PNG data URL, with the frames
-// drawn by then, read at the animation frame the game drew it at: the game
-// draws first (it asked for the animation frame earlier), and until the
-// browser shows the frame the canvas still holds it. At an animation frame
-// with no frame of the game due the canvas holds nothing, so the picture is
-// taken at the first animation frame, after one to compare with, at which the
-// game drew.
+// drawn by then, read as the game hands control back after drawing it: it
+// asks for its next animation frame then, and until the browser shows the
+// frame the canvas still holds it (once shown, it holds nothing). So the
+// picture is taken at a request made in the task of the animation frame it
+// asked for before, after frames were drawn there: at an animation frame with
+// no frame due it asks having drawn none, and after its rest once loaded it
+// asks in a later task.
 const readFrame = () => new Promise((done) => {
-  let drawn = null;
-  const atNextAnimationFrame = () => requestAnimationFrame(() => {
+  const ask = window.requestAnimationFrame;
+  let drawn = Module._FramesPaced(), atItsFrame = false;
+  window.requestAnimationFrame = (callback) => {
     const frames = Module._FramesPaced();
-    if (drawn !== null && frames > drawn)
+    if (atItsFrame && frames > drawn) {
+      window.requestAnimationFrame = ask;
       done({ url: document.getElementById("canvas").toDataURL("image/png"), frames });
-    else {
-      drawn = frames;
-      atNextAnimationFrame();
+      return ask.call(window, callback);
     }
-  });
-  atNextAnimationFrame();
+    drawn = frames;
+    return ask.call(window, (time) => {
+      atItsFrame = true;
+      setTimeout(() => (atItsFrame = false));
+      callback(time);
+    });
+  };
 });
 
 // The names of the captures the game makes, once they are whole.

@@ -37,18 +37,27 @@ static inline long long FramePaceDeadline(long long previousDeadline, int anchor
 
 #define ANIMATION_FRAME_MOST_FRAMES 6
 
-// Chromium's compositor, once one of the page's frames came late (its loading, a long frame, a busy
-// moment), goes on showing each frame a refresh later than it can, drawing the frame before while
-// the new one waits, until an animation frame passes without a new frame. So after frames that
-// handed control back after the next refresh had begun (more than an interval after their
-// animation frame), and once when the page has loaded, half a second after the first frame, the
-// next animation frame runs no frame: the frames due run at the one after it, and from then on each
-// is shown at the first refresh it can. The frames run after a passed animation frame are not
-// judged so (they are two intervals' worth), nor does a stall pass one: more frames due than run
-// at once re-anchor and run at once. Only a light game passes one, whose frames at an animation
-// frame took at most a quarter of an interval: a heavy one would not catch up within the next.
+// Chromium's compositor, once one of the page's frames came late (a long frame, a busy moment),
+// goes on showing each frame a refresh later than it can, drawing the frame before while the new
+// one waits, until an animation frame passes without a new frame. So after frames that handed
+// control back after the next refresh had begun (more than an interval after their animation
+// frame), the next animation frame runs no frame: the frames due run at the one after it, and from
+// then on each is shown at the first refresh it can. The frames run after a passed animation frame
+// are not judged so (they are two intervals' worth), nor does a stall pass one: more frames due
+// than run at once re-anchor and run at once. Only a light game passes one, whose frames at an
+// animation frame took at most a quarter of an interval: a heavy one would not catch up within the
+// next.
+//
+// Loading leaves Chromium so, and where its display compositor's own drawing and swap are slow (a
+// software GPU) it leaves that in a second such state: it draws at each refresh before the page's
+// frame has come, so every frame shows a refresh late, and a passed animation frame does not end
+// it. Asking for no animation frame at all for a while ends both. So once the page has loaded,
+// half a second after the first frame, the game rests for ANIMATION_FRAME_REST before it asks for
+// the next animation frame, and starts afresh at it, as after a hidden tab: no frames are rushed
+// to catch up.
 
 #define ANIMATION_FRAME_SETTLED 500000000LL // nanoseconds
+#define ANIMATION_FRAME_REST 100000000LL    // nanoseconds
 
 typedef struct AnimationFramePace {
     long long deadline; // the deadline of the frame the game runs
@@ -57,7 +66,7 @@ typedef struct AnimationFramePace {
     long long start;    // the animation frame the first frame ran at
     long long last;     // the animation frame the game is at
     long long interval; // between that one and the one before
-    int settled;        // the animation frame after loading has passed
+    int rested;         // the rest after loading is over
     int passNext;       // the next animation frame runs no frame
     int passed;         // an animation frame was passed since the game last handed back
     long long work;     // how long the frames at the animation frame before took
@@ -106,19 +115,21 @@ static inline int AnimationFramePaceRunsAt(AnimationFramePace *pace, long long t
 }
 
 // The game hands control back to the browser at `now`, after the frames it ran at the animation
-// frame it is at: whether the next animation frame runs none
-static inline void AnimationFramePaceHandsBack(AnimationFramePace *pace, long long now)
+// frame it is at: whether the next animation frame runs none, and whether the game rests first
+// (returns 1), after which it starts afresh
+static inline int AnimationFramePaceHandsBack(AnimationFramePace *pace, long long now)
 {
-    if (!pace->anchored) return;
+    if (!pace->anchored) return 0;
     long long work = now - pace->last;
     int light = pace->interval > 0 && pace->work <= pace->interval / 4;
     if (light && !pace->passed && work > pace->interval) pace->passNext = 1;
     pace->passed = 0;
     pace->work = work;
-    if (!pace->settled && pace->last - pace->start >= ANIMATION_FRAME_SETTLED) {
-        pace->settled = 1;
-        if (pace->interval > 0 && work <= pace->interval / 4) pace->passNext = 1;
-    }
+    if (pace->rested || pace->last - pace->start < ANIMATION_FRAME_SETTLED) return 0;
+    pace->rested = 1;
+    pace->anchored = 0;
+    pace->passNext = 0;
+    return 1;
 }
 
 #endif // RFRAMEPACE_H

@@ -5,9 +5,9 @@
 // 60 Hz, exactly 60 times a second on faster displays, and on slower ones runs the frames due
 // before the browser shows the last of them (rframepace.h). While the tab is hidden the browser
 // stops animation frames and the game waits; shown again, it re-anchors instead of catching up.
-// Once the page has loaded, and after frames handed back too late for the next refresh, one
-// animation frame passes without a frame, so that Chromium shows each frame at the first refresh
-// it can rather than one later (rframepace.h).
+// After frames handed back too late for the next refresh, one animation frame passes without a
+// frame, and once the page has loaded the game rests a moment, asking for no animation frame, so
+// that Chromium shows each frame at the first refresh it can rather than one later (rframepace.h).
 // While the game's WebGL context is lost its frames stop; once the browser gives the context back,
 // what raylib keeps on the GPU is made again and the frames go on from where they stopped.
 
@@ -96,7 +96,8 @@ void WaitFrameDeadlineWeb(double target)
     } else {
         long long frame = Nanoseconds(target * 1000.0);
         if (!AnimationFramePaceRunsNow(&pace, frame)) {
-            AnimationFramePaceHandsBack(&pace, Nanoseconds(emscripten_get_now()));
+            if (AnimationFramePaceHandsBack(&pace, Nanoseconds(emscripten_get_now())))
+                emscripten_sleep((unsigned int)(ANIMATION_FRAME_REST / 1000000));
             while (!AnimationFramePaceRunsAt(&pace, Nanoseconds(NextAnimationFrame()), frame)) {
             }
         }
