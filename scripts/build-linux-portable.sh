@@ -50,7 +50,7 @@ crossLibraries="libx11-dev:arm64 libxext-dev:arm64 libxrandr-dev:arm64 libxinera
     libxcursor-dev:arm64 libxi-dev:arm64 libgl-dev:arm64 zlib1g-dev:arm64"
 
 version=$(sed -n 's/^project(Quindle VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-source scripts/chroots.sh
+source scripts/lib/chroots.sh
 
 echo "== the Debian 11 build chroot for $arch (made once, kept in the cache folder)"
 if [ "$arch" = x86_64 ]; then
@@ -83,7 +83,7 @@ fi
 # raylib's pinned source, fetched here with this machine's cargo (Debian 11
 # has none new enough, and a newer Debian's cannot run there): its .crate goes
 # in, and the build there checks it against Cargo.lock and unpacks it.
-source scripts/cargo.sh
+source scripts/lib/cargo.sh
 cargo=$(usableCargo)
 if [ -z "$cargo" ]; then
     found=$(tooOldCargo)

@@ -19,8 +19,8 @@
 # qemu-user).
 set -euo pipefail
 scripts=$(cd "$(dirname "$0")" && pwd)
-source "$scripts/progress.sh"
-source "$scripts/cargo.sh"
+source "$scripts/lib/progress.sh"
+source "$scripts/lib/cargo.sh"
 logs=$scripts/../build/logs
 # Each set of options keeps its own logs: build/logs/apt-install-web-test.log.
 logName=$(printf '%s' "$*" | sed 's/--//g; s/ /-/g')

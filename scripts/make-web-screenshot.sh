@@ -3,9 +3,9 @@
 # from Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/web-tests.sh
+source scripts/lib/web-tests.sh
 
 scripts/install-deps.sh --web-test
 prepareWebTests
-"$testNode" scripts/web-screenshot.mjs
+"$testNode" scripts/lib/web-screenshot.mjs
 ls -l docs/quindle-web.png docs/quindle-phone.png

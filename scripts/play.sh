@@ -3,7 +3,7 @@
 # what it does; the long ones keep their whole output in build/logs/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/progress.sh
+source scripts/lib/progress.sh
 
 scripts/install-deps.sh
 

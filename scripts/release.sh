@@ -16,7 +16,7 @@
 # difference, and it fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/progress.sh
+source scripts/lib/progress.sh
 
 verify=false
 case "$*" in

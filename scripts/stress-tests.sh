@@ -9,7 +9,7 @@
 #   scripts/stress-tests.sh [N]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/web-tests.sh
+source scripts/lib/web-tests.sh
 
 runs=${1:-5}
 if ! [[ "$runs" =~ ^[1-9][0-9]*$ ]]; then

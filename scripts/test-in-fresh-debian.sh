@@ -24,7 +24,7 @@
 # Needs root (debootstrap, chroot, mounts) and Debian's archive in apt's sources.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/chroots.sh
+source scripts/lib/chroots.sh
 
 keep='' release=bookworm
 while [ $# -gt 0 ]; do

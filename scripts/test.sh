@@ -11,8 +11,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # A long step says how far it is every 10 s (the scripts it runs, too).
 export quietAtMost=10
-source scripts/progress.sh
-source scripts/web-tests.sh
+source scripts/lib/progress.sh
+source scripts/lib/web-tests.sh
 
 # What each section took: the time, what this machine's network brought and
 # what its disk filled (the whole machine's, so on a machine doing nothing

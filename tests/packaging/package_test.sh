@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 source tests/checks.sh
-source scripts/progress.sh
+source scripts/lib/progress.sh
 
 configure package
 build package

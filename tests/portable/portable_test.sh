@@ -22,7 +22,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-source scripts/chroots.sh
+source scripts/lib/chroots.sh
 runtime=libgl1-mesa-dri,libgl1,libx11-6,libxrandr2,libxinerama1,libxcursor1,libxi6
 
 # What each architecture is played on: the systems the archive is unpacked

@@ -21,7 +21,7 @@
 #   tests/setup/fresh_system_test.sh [--systems]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-source scripts/chroots.sh
+source scripts/lib/chroots.sh
 
 # --systems: only makes the systems the runs start from (the test command
 # makes them ahead, while its builds run).

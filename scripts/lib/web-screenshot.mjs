@@ -3,7 +3,7 @@
 // phone (390x844, touch), with a finger on "Right (D)". Run by
 // scripts/make-web-screenshot.sh.
 import { join } from "node:path";
-import { fingersOn, launchBrowser, openGame, openScaledGame, root, serve } from "../tests/web/harness.mjs";
+import { fingersOn, launchBrowser, openGame, openScaledGame, root, serve } from "../../tests/web/harness.mjs";
 
 const { server, url } = await serve();
 const browser = await launchBrowser();

@@ -2,7 +2,7 @@
 # cmake/Raylib.cmake's. cargo downloads raylib's pinned source; it must be one
 # that reads the crates' index as it is served now (deps/raylib/Cargo.toml's
 # rust-version).
-cargoAtLeast=$(sed -n 's/^rust-version = "\(.*\)"/\1/p' "$(dirname "${BASH_SOURCE[0]}")/../deps/raylib/Cargo.toml")
+cargoAtLeast=$(sed -n 's/^rust-version = "\(.*\)"/\1/p' "$(dirname "${BASH_SOURCE[0]}")/../../deps/raylib/Cargo.toml")
 cargoAdvice="cargo $cargoAtLeast or newer (Debian 12: the package cargo-web; Debian 13: cargo; anywhere: Rust from rustup)"
 
 # versionAtLeast VERSION LEAST
