@@ -133,7 +133,5 @@ bool CreateCaptureFile(CaptureFile *file, const char *pattern, const char *folde
 bool InsertBeforeTrailer(CaptureFile *file, const void *data, size_t size);
 // Close the file (in the browser: download it); false with errno
 bool CloseCaptureFile(CaptureFile *file);
-// Close and remove the file
-void DeleteCaptureFile(CaptureFile *file);
 
 #endif // RCAPTURE_H

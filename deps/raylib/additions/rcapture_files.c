@@ -79,12 +79,6 @@ bool CloseCaptureFile(CaptureFile *file)
     return true;
 }
 
-void DeleteCaptureFile(CaptureFile *file)
-{
-    free(file->memory);
-    file->memory = NULL;
-}
-
 #else
 
 #include <fcntl.h>
@@ -245,13 +239,6 @@ bool CloseCaptureFile(CaptureFile *file)
     int result = CloseFile(file->fd);
     file->fd = -1;
     return result == 0;
-}
-
-void DeleteCaptureFile(CaptureFile *file)
-{
-    CloseFile(file->fd);
-    file->fd = -1;
-    RemoveFile(file->path);
 }
 
 #endif
