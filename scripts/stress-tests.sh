@@ -30,7 +30,7 @@ window() { ctest --test-dir build/dev -L window --output-on-failure; }
 windowFailures() { sed -n 's/^ *[0-9]* - \(.*\) (.*)$/\1/p' "$1"; }
 tsan() { ctest --preset tsan; }
 tsanFailures() { windowFailures "$1"; }
-windows() { tests/windows/windows_test.sh; }
+windows() { tests/wine/windows_test.sh; }
 # The tests that failed, or else the checks (the zip, the executable).
 windowsFailures() {
     local tests

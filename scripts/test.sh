@@ -75,9 +75,9 @@ mkdir -p build/logs
 (
     failed=0
     for step in "scripts/install-deps.sh --portable --windows --web-test --release" \
-        "scripts/build-linux-portable.sh --system" "tests/portable/portable_test.sh --systems" \
+        "scripts/build-linux-portable.sh --system" "tests/packages/portable_test.sh --systems" \
         "scripts/build-linux-portable.sh --arch aarch64 --system" \
-        "tests/portable/portable_test.sh --systems aarch64" \
+        "tests/packages/portable_test.sh --systems aarch64" \
         "tests/setup/fresh_system_test.sh --systems"; do
         echo "== $step ($((SECONDS - aheadStart)) s)"
         $step || failed=1
@@ -95,17 +95,17 @@ done
 # The packaging test installs with apt, which the work ahead may still hold.
 awaitAhead
 section package
-tests/packaging/package_test.sh
+tests/packages/package_test.sh
 
 section "the Linux archive, in Debian 11 and 13"
 scripts/install-deps.sh --portable
 scripts/build-linux-portable.sh
-tests/portable/portable_test.sh build/linux-portable/quindle-*-linux-x86_64.tar.gz \
+tests/packages/portable_test.sh build/linux-portable/quindle-*-linux-x86_64.tar.gz \
     build/package/quindle_*_amd64.deb
 
 section "the ARM64 archive and package, in arm64 Debian 11 and 12 through qemu-user"
 scripts/build-linux-portable.sh --arch aarch64
-tests/portable/portable_test.sh build/linux-portable-aarch64/quindle-*-linux-aarch64.tar.gz \
+tests/packages/portable_test.sh build/linux-portable-aarch64/quindle-*-linux-aarch64.tar.gz \
     build/linux-portable-aarch64/quindle_*_arm64.deb
 
 section "the play command in fresh Debian 12 and 13 systems"
@@ -113,7 +113,7 @@ tests/setup/fresh_system_test.sh
 
 section windows
 scripts/install-deps.sh --windows
-tests/windows/windows_test.sh
+tests/wine/windows_test.sh
 
 section web
 scripts/install-deps.sh --web-test

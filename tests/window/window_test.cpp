@@ -583,7 +583,7 @@ TEST_F(RealWindow, CarriesTheGamesIconAndTheClassItsDesktopEntryNames)
     EXPECT_EQ(game->windowClass(), startupClass);
 }
 
-// The game as a package installed it: run by tests/packaging/package_test.sh
+// The game as a package installed it: run by tests/packages/package_test.sh
 // with QUINDLE_INSTALLED naming the installed executable; skipped otherwise.
 TEST(Installed, ShowsItsFirstFrameAndEndsOnEscapeWithStatusZero)
 {

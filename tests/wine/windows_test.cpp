@@ -1,5 +1,5 @@
 // What only the Windows build does, tested under Wine when QUINDLE_WINDOWS_EXE
-// names it (tests/windows/windows_test.sh); skipped otherwise.
+// names it (tests/wine/windows_test.sh); skipped otherwise.
 #include <gtest/gtest.h>
 
 #include <csignal>

@@ -38,7 +38,7 @@ check "the zip holds the game, its builds for older OpenGL, a README for players
     test \"\$(ls | wc -l)\" -eq 5 && test \"\$(ls older-opengl | wc -l)\" -eq 2"
 epoch=$(release_epoch)
 check "quindle.exe is a static 64-bit GUI program with icon, version and the release's time" \
-    python3 tests/windows/check_pe.py "$game/quindle.exe" "$version" "$epoch"
+    python3 tests/wine/check_pe.py "$game/quindle.exe" "$version" "$epoch"
 zipDatedAndOrdered() {
     python3 - "$zip" "$epoch" <<'PY'
 import sys, time, zipfile

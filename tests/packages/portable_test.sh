@@ -17,8 +17,8 @@
 #
 # Needs root (chroot), the archive (scripts/build-linux-portable.sh), the .deb
 # and the dev build's window_tests.
-#   tests/portable/portable_test.sh ARCHIVE.tar.gz PACKAGE.deb
-#   tests/portable/portable_test.sh --systems [aarch64]
+#   tests/packages/portable_test.sh ARCHIVE.tar.gz PACKAGE.deb
+#   tests/packages/portable_test.sh --systems [aarch64]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -106,7 +106,7 @@ play() {
 }
 
 if [ "$arch" = aarch64 ]; then
-    # The amd64 package's own test (tests/packaging) has lintian read it; the arm64 one here.
+    # The amd64 package's own test (tests/packages/package_test.sh) has lintian read it; the arm64 one here.
     echo "== lintian on the arm64 package"
     lintian --allow-root --fail-on error,warning "$package" || fail "lintian on the arm64 package"
 fi
