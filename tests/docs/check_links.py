@@ -15,6 +15,7 @@ PAGES = [
     "docs/building.md",
     "docs/playing.md",
     "docs/known-limits.md",
+    "docs/decisions.md",
     "deps/raylib/README.md",
 ]
 
