@@ -90,14 +90,17 @@ TEST(Signals, ASecondSignalEndsTheGameAtOnce)
     if (windowsGame() != nullptr) GTEST_SKIP() << "signals are the POSIX close requests";
     TempDir dir;
     Game game(dir.path());
-    // Both come while the game is stopped: it takes SIGHUP first (the lower
-    // number), and SIGINT once its handler for SIGHUP has returned.
+    // Both come while the game is stopped. Its threads wake together and may
+    // take them in either order: the first is noted as a close request, and
+    // the second ends the game at once, by that signal.
     kill(game.pid(), SIGSTOP);
     kill(game.pid(), SIGINT);
     kill(game.pid(), SIGHUP);
     kill(game.pid(), SIGCONT);
     const Finished end = game.finish(10);
-    EXPECT_EQ(end.signal, SIGINT) << end.out;
+    EXPECT_TRUE(end.signal == SIGINT || end.signal == SIGHUP)
+        << "ended by signal " << end.signal << "\n"
+        << end.out;
 }
 
 TEST(Recording, AGameKilledWhileRecordingLeavesAWholeGifOfTheSecondsBeforeTheKill)
