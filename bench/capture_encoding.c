@@ -11,6 +11,7 @@
 
 #include "raylib.h"
 #include "rcapture.h"
+#include "rcapture_exact.h"
 
 #include "external/msf_gif.h"
 

@@ -1,9 +1,10 @@
 // rcapture: F12 screenshots and Ctrl+F12 GIF recordings, taken without holding the frame loop.
 //
-// The frame loop (rcapture.c, part of rcore.c) only takes a frame's pixels and hands them over
-// as a capture job. One worker thread (rcapture_worker.c) encodes the jobs and writes their files
-// (rcapture_files.c) one after another, in the order they were handed over. In the browser the
-// worker is a Web Worker (rcapture_web.c, started by the page's capture-worker.js).
+// The frame loop (rcore_capture.c, part of rcore.c) only takes a frame's pixels and hands them
+// over as a capture job. One worker thread (rcapture_worker.c) does the jobs one after another, in
+// the order they were handed over: it saves screenshots as PNG (rcapture_png.c) and writes
+// recordings as GIF (rcapture_gif.c), into files that are never overwritten (rcapture_files.c). In
+// the browser the worker is a Web Worker (rcapture_web.c, started by the page's capture-worker.js).
 
 #ifndef RCAPTURE_H
 #define RCAPTURE_H
@@ -72,6 +73,8 @@ void WaitForCaptures(void);
 void CloseCaptureWorker(void);
 // Whether the recording being written had to stop (its file could not be written)
 bool CaptureRecordingStopped(void);
+// Do the job: false while the job is kept (a recording's newest picture); on the worker's thread
+bool DoCaptureJob(CaptureJob *job);
 
 #if defined(PLATFORM_WEB)
 // The page's side of the browser's capture worker (rcapture_web.c). Start the Web Worker: false
@@ -80,45 +83,30 @@ bool StartWebCaptureWorker(void);
 // Take a video frame of the canvas as it is now, for the next job handed over, whose pixels the Web
 // Worker then reads from it: false where the browser cannot (the pixels are then the job's)
 bool TakeCanvasFrame(void);
-// Hand a job over to it: `job` is the page's index for it, said back when done (-1: not said)
+// Hand a job over to it: `job` is the page's index for it, said back when done (-1: not said);
+// JavaScript, as TakeCanvasFrame is
 void PostCaptureJob(int job, int kind, int width, int height, double time,
                     const unsigned char *pixels, int pixelBytes);
 #endif
 
-// Pictures of few colours encoded with exactly their colours (rcapture_encode.c)
+// What the worker does with each job: screenshots (rcapture_png.c) and recordings (rcapture_gif.c),
+// their files in folder, named from *number on. All on the worker's thread.
 
-// A picture's rows, RGBA, from its top row down: pitch bytes from one to the next (negative when
-// they lie bottom row first)
-typedef struct CaptureRows {
-    const unsigned char *top;
-    ptrdiff_t pitch;
-    int width;
-    int height;
-} CaptureRows;
-CaptureRows RowsOf(const CaptureJob *job);
-
-// The picture as an indexed PNG (its size in *size), when it has at most 256 colours; NULL when it
-// has more, or without memory
-unsigned char *EncodeIndexedPng(CaptureRows rows, int *size);
-
-// A recording's frames with their exact colours: what the GIF shows, to encode only what changes
-typedef struct ExactGif {
-    unsigned char *shown; // RGBA, top row first
-    bool shownKnown;      // False until a frame of this kind is made, and after one of another
-    int width;
-    int height;
-    unsigned char *indices;
-    int16_t *codes; // LZW's table
-    unsigned char *frame;
-    size_t frameCapacity;
-} ExactGif;
-
-// The picture as a GIF frame shown for delay centiseconds, drawn over the frames before: 1 with
-// its bytes in *frame (valid until the next call), 0 when its changed pixels have more than 255
-// colours, -1 without memory
-int EncodeExactGifFrame(ExactGif *gif, CaptureRows rows, int delay, const unsigned char **frame,
-                        size_t *size);
-void FreeExactGif(ExactGif *gif);
+// Encode the pixels as PNG into the next free screenshotNNN.png (the job's pixels may be changed)
+void SaveScreenshot(CaptureJob *job, const char *folder, int *number);
+// A recording of the job's width x height starts; its file is the next free screenrecNNN.gif,
+// made once it holds a picture
+void StartRecording(const CaptureJob *job, const char *folder, int *number);
+// The recording's next picture: false while it is kept (the newest picture is written once the
+// next one says how long it was shown; it is then given back with ReturnCaptureJob)
+bool AddPicture(CaptureJob *job);
+// The recording ends at the job's time: its last picture is written and its file closed
+void FinishRecording(const CaptureJob *job);
+// Which recording (counted as they are started) had to stop last because its file could not be
+// written: 0 for none
+int LastStoppedRecording(void);
+// Let go of the recording, finished or not, and count recordings afresh
+void CloseRecording(void);
 
 // Capture files (rcapture_files.c): never overwritten, never written through a link, never
 // seen empty or half written; in the browser, downloads.

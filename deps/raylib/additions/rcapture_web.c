@@ -15,45 +15,50 @@
 
 #include "rcapture.h"
 
-EM_JS(bool, StartWorker, (void), {
-    if (typeof Worker == "undefined") return false;
-    var worker = new Worker(Module["captureWorker"] || "capture-worker.js");
-    worker.onmessage = function(event)
-    {
-        var message = event.data;
-        if ("print" in message) out(message["print"]);
-        if ("printErr" in message) err(message["printErr"]);
-        if ("done" in message) _CaptureJobDone(message["done"], message["stopped"]);
-        if ("download" in message) {
-            var name = message["download"];
-            var type = name.slice(-4) == ".gif" ? "image/gif" : "image/png";
-            var link = document.createElement("a");
-            link.href = URL.createObjectURL(new Blob([message["bytes"]], {
-                type:
-                    type
-            }));
-            link.download = name;
-            document.body.appendChild(link);
-            link.click();
-            document.body.removeChild(link);
-            setTimeout(
-                function() { URL.revokeObjectURL(link.href); }, 60000);
-        }
-    };
-    worker.onerror = function(event)
-    {
-        err("WARNING: SYSTEM: The capture worker failed: " + event.message);
-    };
-    Module.captureWorkerInstance = worker;
-    return true;
-});
+// The page's side: start the Web Worker, which says back when each job is done and hands over
+// each file it makes, offered to the player as a download. False when the browser has none.
+bool StartWebCaptureWorker(void)
+{
+    return EM_ASM_INT({
+               if (typeof Worker == "undefined") return false;
+               var worker = new Worker(Module["captureWorker"] || "capture-worker.js");
+               worker.onmessage = function(event)
+               {
+                   var message = event.data;
+                   if ("print" in message) out(message["print"]);
+                   if ("printErr" in message) err(message["printErr"]);
+                   if ("done" in message) _CaptureJobDone(message["done"], message["stopped"]);
+                   if ("download" in message) {
+                       var name = message["download"];
+                       var type = name.slice(-4) == ".gif" ? "image/gif" : "image/png";
+                       var link = document.createElement("a");
+                       link.href = URL.createObjectURL(new Blob([message["bytes"]], {
+                           type:
+                               type
+                       }));
+                       link.download = name;
+                       document.body.appendChild(link);
+                       link.click();
+                       document.body.removeChild(link);
+                       setTimeout(
+                           function() { URL.revokeObjectURL(link.href); }, 60000);
+                   }
+               };
+               worker.onerror = function(event)
+               {
+                   err("WARNING: SYSTEM: The capture worker failed: " + event.message);
+               };
+               Module.captureWorkerInstance = worker;
+               return true;
+           }) != 0;
+}
 
 // The worker asks for the frame's pixels as RGBA, top row first. Browsers ignore options they do
 // not know: video frames are used where the format option is read. WebKitGTK reads none and gives a
 // WebGL canvas's frame bottom row first. The frame is moved into a copy once, as it is later into
 // the message, to see that it can be. Module.capturesFromVideoFrames: true once they are seen to
 // work, false once they failed.
-EM_JS(bool, TakeFrame, (void), {
+EM_JS(bool, TakeCanvasFrame, (void), {
     var works = Module["capturesFromVideoFrames"]; // Not yet known: undefined
     if (typeof VideoFrame == "undefined" || works == false) return false;
     var converts = false;
@@ -82,7 +87,7 @@ EM_JS(bool, TakeFrame, (void), {
     return true;
 });
 
-EM_JS(void, PostJob,
+EM_JS(void, PostCaptureJob,
       (int job, int kind, int width, int height, double time, const unsigned char *pixels,
        int pixelBytes),
       {
@@ -104,72 +109,79 @@ EM_JS(void, PostJob,
 
 // In the Web Worker: do each job the page hands over, those that came before this too, one after
 // another, each once its pixels are in
-EM_JS(void, ServeJobs, (void), {
-    // Resolves to whether the job's pixels are in
-    function readPixels(message, at, size)
-    {
-        var pixels = message["pixels"];
-        var frame = message["frame"];
-        if (pixels && at) HEAPU8.set(pixels, at);
-        if (!frame) return Promise.resolve(true);
-        if (!at) {
-            frame.close();
-            return Promise.resolve(true);
-        }
-        return frame.copyTo(HEAPU8.subarray(at, at + size), {"format" : "RGBA"})
-            .then(
-                function() { return true; },
-                function(error) {
-                    err("WARNING: SYSTEM: A capture could not be read from the canvas: " + error);
-                    return false;
-                })
-            .then(function(read) {
-                frame.close();
-                return read;
-            });
-    }
-    function serve(message)
-    {
-        var size = message["pixels"] ? message["pixels"].length : message["size"] || 0;
-        // A video frame's rows come top first, the game's own bottom first (as OpenGL reads them)
-        var at = _ReceiveCaptureJob(message["kind"], message["width"], message["height"],
-                                    message["time"], size, !!message["frame"]);
-        return readPixels(message, at, size).then(function(read) {
-            var stopped = _DoReceivedCaptureJob(read);
-            postMessage({"done" : message["job"], "stopped" : stopped});
-        });
-    }
-    var served = Promise.resolve();
-    function queue(message)
-    {
-        served = served.then(function() { return serve(message); });
-    }
-    (Module["waitingCaptureJobs"] || []).forEach(queue);
-    self.onmessage = function(event)
-    {
-        queue(event.data);
-    };
-});
-
-// The JavaScript above is only linked in with C that is called from elsewhere
-
-bool StartWebCaptureWorker(void)
-{
-    return StartWorker();
-}
-
-bool TakeCanvasFrame(void)
-{
-    return TakeFrame();
-}
-
-void PostCaptureJob(int job, int kind, int width, int height, double time,
-                    const unsigned char *pixels, int pixelBytes)
-{
-    PostJob(job, kind, width, height, time, pixels, pixelBytes);
-}
-
 EMSCRIPTEN_KEEPALIVE void ServeCaptureJobs(void)
 {
-    ServeJobs();
+    EM_ASM({
+        // Resolves to whether the job's pixels are in
+        function readPixels(message, at, size)
+        {
+            var pixels = message["pixels"];
+            var frame = message["frame"];
+            if (pixels && at) HEAPU8.set(pixels, at);
+            if (!frame) return Promise.resolve(true);
+            if (!at) {
+                frame.close();
+                return Promise.resolve(true);
+            }
+            return frame.copyTo(HEAPU8.subarray(at, at + size), {"format" : "RGBA"})
+                .then(
+                    function() { return true; },
+                    function(error) {
+                        err("WARNING: SYSTEM: A capture could not be read from the canvas: " +
+                            error);
+                        return false;
+                    })
+                .then(function(read) {
+                    frame.close();
+                    return read;
+                });
+        }
+        function serve(message)
+        {
+            var size = message["pixels"] ? message["pixels"].length : message["size"] || 0;
+            // A video frame's rows come top first, the game's own bottom first (as OpenGL reads
+            // them)
+            var at = _ReceiveCaptureJob(message["kind"], message["width"], message["height"],
+                                        message["time"], size, !!message["frame"]);
+            return readPixels(message, at, size).then(function(read) {
+                var stopped = _DoReceivedCaptureJob(read);
+                postMessage({"done" : message["job"], "stopped" : stopped});
+            });
+        }
+        var served = Promise.resolve();
+        function queue(message)
+        {
+            served = served.then(function() { return serve(message); });
+        }
+        (Module["waitingCaptureJobs"] || []).forEach(queue);
+        self.onmessage = function(event)
+        {
+            queue(event.data);
+        };
+    });
+}
+
+// In the Web Worker: the page's next job arrives, claimed here, and its pixels, if any, are copied
+// to the address returned (top row first from a video frame, else bottom first)
+static CaptureJob *received = NULL;
+
+EMSCRIPTEN_KEEPALIVE unsigned char *ReceiveCaptureJob(int kind, int width, int height, double time,
+                                                      int pixelBytes, bool topFirst)
+{
+    received = ClaimCaptureJob((CaptureKind)kind, (size_t)pixelBytes);
+    if (received == NULL) return NULL;
+    received->topFirst = topFirst;
+    received->width = width;
+    received->height = height;
+    received->time = time;
+    return received->pixels;
+}
+
+// Do the job received, or without its pixels give it back undone; returns the recording the
+// worker last had to stop
+EMSCRIPTEN_KEEPALIVE int DoReceivedCaptureJob(bool pixelsRead)
+{
+    if ((received != NULL) && (!pixelsRead || DoCaptureJob(received))) ReturnCaptureJob(received);
+    received = NULL;
+    return LastStoppedRecording();
 }

@@ -1,14 +1,13 @@
-// rcapture: the frame loop's side of the capture keys. Included by rcore.c.
+// rcore_capture: the frame loop's side of the capture keys. Included by rcore.c.
 //
 // F12 saves the frame shown as the next screenshotNNN.png; left Ctrl + F12 starts, and again
 // stops, a recording into the next screenrecNNN.gif; in the browser F9 does what F12 does there,
 // and F12 is left to the browser. The frame loop only takes the pixels: on OpenGL 3.3 and 2.1 into
 // a pixel buffer object, mapped a frame later, when the copy is long done; on OpenGL 1.1, which has
-// no pixel buffers, with glReadPixels(); in the browser as a video frame of the canvas, whose pixels
-// the Web Worker reads, or else with glReadPixels(). The capture
-// worker (rcapture_worker.c) does the rest. A recording takes a picture every
-// GIF_PICTURE_INTERVAL frames, each shown in the GIF for as long as it was on the screen, so that
-// it plays at the speed the game ran.
+// no pixel buffers, with glReadPixels(); in the browser as a video frame of the canvas, whose
+// pixels the Web Worker reads, or else with glReadPixels(). The capture worker (rcapture_worker.c)
+// does the rest. A recording takes a picture every GIF_PICTURE_INTERVAL frames, each shown in the
+// GIF for as long as it was on the screen, so that it plays at the speed the game ran.
 
 #if defined(PLATFORM_WEB)
 #include <emscripten/emscripten.h>
