@@ -42,7 +42,8 @@ export function framesDue(given, ran = []) {
       passed = false;
       work = done;
       if (!rested && last - start >= settledNs) {
-        assert.ok(done >= restNs, `the game asked for an animation frame ${done / 1e6} ms after one once loaded`);
+        // An engine's clock and the times of its animation frames differ by a little
+        assert.ok(done >= restNs - ambiguousNs, `the game asked for an animation frame ${done / 1e6} ms after one once loaded`);
         rested = true;
         deadline = null;
         passNext = false;
