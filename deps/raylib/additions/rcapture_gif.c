@@ -304,13 +304,10 @@ static struct {
 
 static void PutHeader(unsigned char *at, int width, int height)
 {
-    static const unsigned char
-        header[GIF_HEADER_SIZE] = {'G',  'I',  'F',  '8',  '9', 'a', 0,
-                                   0,    0,    0,    0x70, 0,   0, // the screen: its size at 6
-                                   0x21, 0xFF, 0x0B, 'N',  'E', 'T', 'S',
-                                   'C',  'A',  'P',  'E',  '2', '.', '0', // the loop
-                                   0x03, 0x01, 0,    0,    0};
-    memcpy(at, header, sizeof(header));
+    // The screen (its size at 6, no global colour table), then the loop (forever)
+    static const char header[GIF_HEADER_SIZE + 1] = "GIF89a\0\0\0\0\x70\0\0"
+                                                    "\x21\xFF\x0BNETSCAPE2.0\x03\x01\0\0\0";
+    memcpy(at, header, GIF_HEADER_SIZE);
     at[6] = (unsigned char)width;
     at[7] = (unsigned char)(width >> 8);
     at[8] = (unsigned char)height;
