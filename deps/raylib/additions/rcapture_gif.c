@@ -294,7 +294,6 @@ static struct {
     size_t heldCapacity;
     MsfGifState quantiser;
     bool quantising;      // The quantiser holds the newest frame
-    bool endingQuantiser; // Its stream ends with that frame and its trailer
     size_t quantiserSkip; // Bytes of its stream's header not yet passed over
     ExactGif exact;
     CaptureJob *shown; // The newest picture, encoded once it is known how long it was shown
@@ -342,7 +341,8 @@ static bool WriteFrame(const unsigned char *frame, size_t size)
 }
 
 // The quantiser's stream is a GIF of its own, with the same header as this one: what comes after
-// that header, up to its trailer, is its frames
+// that header, up to its trailer, is its frames. A frame ends with its empty sub-block, so a last
+// byte that is a trailer ends the stream.
 static size_t TakeQuantisedFrames(const void *buffer, size_t size, size_t count, void *stream)
 {
     (void)stream;
@@ -352,7 +352,7 @@ static size_t TakeQuantisedFrames(const void *buffer, size_t size, size_t count,
     gif.quantiserSkip -= skip;
     bytes += skip;
     total -= skip;
-    if (gif.endingQuantiser && (total > 0) && (bytes[total - 1] == GIF_TRAILER)) total--;
+    if ((total > 0) && (bytes[total - 1] == GIF_TRAILER)) total--;
     if (total == 0) return count;
     return WriteFrame(bytes, total) ? count : 0;
 }
@@ -362,10 +362,7 @@ static bool WriteHeldFrame(void)
 {
     if (gif.quantising) {
         gif.quantising = false;
-        gif.endingQuantiser = true;
-        bool written = msf_gif_end_to_file(&gif.quantiser);
-        gif.endingQuantiser = false;
-        return written;
+        return msf_gif_end_to_file(&gif.quantiser);
     }
     bool written = (gif.heldSize == 0) || WriteFrame(gif.held, gif.heldSize);
     gif.heldSize = 0;
@@ -428,6 +425,17 @@ static bool EncodeShownPicture(double until)
     return encoded;
 }
 
+// Let go of the pictures the recording holds: the newest one, and the frames made of them
+static void DropPictures(void)
+{
+    if (gif.shown != NULL) ReturnCaptureJob(gif.shown);
+    gif.shown = NULL;
+    if (gif.quantising) msf_gif_free(msf_gif_end(&gif.quantiser));
+    gif.quantising = false;
+    gif.heldSize = 0;
+    FreeExactGif(&gif.exact);
+}
+
 // The recording cannot go on: a file made is kept, with the pictures it holds
 static void StopRecording(const char *why)
 {
@@ -441,12 +449,7 @@ static void StopRecording(const char *why)
     } else {
         TRACELOG(LOG_WARNING, "SYSTEM: Animated GIF recording could not be saved: %s", why);
     }
-    if (gif.shown != NULL) ReturnCaptureJob(gif.shown);
-    gif.shown = NULL;
-    if (gif.quantising) msf_gif_free(msf_gif_end(&gif.quantiser));
-    gif.quantising = false;
-    gif.heldSize = 0;
-    FreeExactGif(&gif.exact);
+    DropPictures();
     gif.active = false;
     gif.stopped = gif.serial;
 }
@@ -516,14 +519,9 @@ int LastStoppedRecording(void)
 
 void CloseRecording(void)
 {
-    if (gif.shown != NULL) ReturnCaptureJob(gif.shown);
-    gif.shown = NULL;
-    if (gif.quantising) msf_gif_free(msf_gif_end(&gif.quantiser));
-    gif.quantising = false;
-    FreeExactGif(&gif.exact);
+    DropPictures();
     RL_FREE(gif.held);
     gif.held = NULL;
-    gif.heldSize = 0;
     gif.heldCapacity = 0;
     gif.serial = 0;
     gif.stopped = 0;

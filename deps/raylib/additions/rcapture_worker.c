@@ -82,20 +82,26 @@ static void MakeFree(int index)
 
 bool DoCaptureJob(CaptureJob *job)
 {
+    bool done = true;
     switch (job->kind) {
     case CAPTURE_SCREENSHOT:
         SaveScreenshot(job, worker.folder, &screenshotNumber);
-        return true;
+        break;
     case CAPTURE_GIF_START:
         StartRecording(job, worker.folder, &gifNumber);
-        return true;
+        break;
     case CAPTURE_GIF_PICTURE:
-        return AddPicture(job);
+        done = AddPicture(job);
+        break;
     case CAPTURE_GIF_FINISH:
         FinishRecording(job);
-        return true;
+        break;
     }
-    return true;
+    // For the frame loop, which asks under the lock
+    Lock();
+    worker.recordingStopped = LastStoppedRecording();
+    Unlock();
+    return done;
 }
 
 #if !defined(PLATFORM_WEB)
@@ -117,7 +123,6 @@ static void *RunWorker(void *unused)
 
         Lock();
         if (done) MakeFree(IndexOf(job));
-        worker.recordingStopped = LastStoppedRecording();
         worker.working = false;
         Signal(jobDone);
     }
@@ -215,7 +220,6 @@ void SubmitCaptureJob(CaptureJob *job)
 #else
     if (!worker.threaded) {
         if (DoCaptureJob(job)) ReturnCaptureJob(job);
-        worker.recordingStopped = LastStoppedRecording();
         return;
     }
     Lock();
