@@ -42,7 +42,7 @@ function budget(pass, text) {
 const budgetKiB = 64;
 const restCleanAtMost = 5;
 const { server, url, site } = await serve();
-const files = ["index.html", "keys.js", "fit.js", "touch.js", "quindle.js", "quindle.wasm", "capture-worker.js",
+const files = ["index.html", "page.css", "page.js", "quindle.js", "quindle.wasm", "capture-worker.js",
   "quindle.svg", "quindle-192.png"];
 const kb = (bytes) => (bytes / 1024).toFixed(1).padStart(8);
 let raw = 0, gzip = 0, brotli = 0;

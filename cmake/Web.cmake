@@ -34,36 +34,56 @@ target_link_options(quindle PRIVATE
   -sMALLOC=emmalloc
   -sTOTAL_STACK=5MB
   -sFILESYSTEM=0
+  -sDYNAMIC_EXECUTION=0
+  "-sINCOMING_MODULE_JS_API=[canvas,print,printErr,noInitialRun,onAbort,onRuntimeInitialized,wasmBinary]"
   -sMIN_WEBGL_VERSION=1
   -sMAX_WEBGL_VERSION=1)
 
-# The page and its scripts: the page without its comments and indentation,
-# its own scripts (keys by their place, fitting the field to the window, the
-# touch buttons) minified by the same Closure Compiler, the capture worker's
-# start copied.
+# The page and its scripts: the page and its style without their comments and
+# indentation; its own four scripts (keys by their place, fitting the field to
+# the window, the touch buttons, then the page's words, which load the game)
+# minified together into page.js by the same Closure Compiler, and the capture
+# worker's start on its own; the WebAssembly carried in a script too, for
+# frames whose origin is opaque.
 find_program(QUINDLE_PYTHON python3 REQUIRED)
-set(_page_files index.html keys.js fit.js touch.js capture-worker.js)
-set(_page_copies "${CMAKE_CURRENT_BINARY_DIR}/index.html")
-add_custom_command(
-  OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/index.html"
-  COMMAND "${QUINDLE_PYTHON}" "${PROJECT_SOURCE_DIR}/packaging/web/shrink_page.py"
-          "${PROJECT_SOURCE_DIR}/web/index.html" "${CMAKE_CURRENT_BINARY_DIR}/index.html"
-  DEPENDS web/index.html packaging/web/shrink_page.py
-  COMMENT "Shrinking index.html"
-  VERBATIM)
-configure_file(web/capture-worker.js "${CMAKE_CURRENT_BINARY_DIR}/capture-worker.js" COPYONLY)
-list(APPEND _page_copies "${CMAKE_CURRENT_BINARY_DIR}/capture-worker.js")
-foreach(file IN ITEMS keys.js fit.js touch.js)
+set(_page_files index.html page.css page.js capture-worker.js quindle-wasm.js)
+set(_page_copies "")
+foreach(file IN ITEMS index.html page.css)
   add_custom_command(
     OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/${file}"
-    COMMAND "$ENV{EM_CLOSURE_COMPILER}" --compilation_level SIMPLE --language_out NO_TRANSPILE
-            --rewrite_polyfills=false --js "${PROJECT_SOURCE_DIR}/web/${file}"
-            --js_output_file "${CMAKE_CURRENT_BINARY_DIR}/${file}"
-    DEPENDS "web/${file}"
-    COMMENT "Minifying ${file}"
+    COMMAND "${QUINDLE_PYTHON}" "${PROJECT_SOURCE_DIR}/packaging/web/shrink_page.py"
+            "${PROJECT_SOURCE_DIR}/web/${file}" "${CMAKE_CURRENT_BINARY_DIR}/${file}"
+    DEPENDS "web/${file}" packaging/web/shrink_page.py
+    COMMENT "Shrinking ${file}"
     VERBATIM)
   list(APPEND _page_copies "${CMAKE_CURRENT_BINARY_DIR}/${file}")
 endforeach()
+function(quindle_minify output)
+  set(inputs "")
+  foreach(source IN LISTS ARGN)
+    list(APPEND inputs --js "${PROJECT_SOURCE_DIR}/web/${source}")
+  endforeach()
+  list(TRANSFORM ARGN PREPEND "web/" OUTPUT_VARIABLE sources)
+  add_custom_command(
+    OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/${output}"
+    COMMAND "$ENV{EM_CLOSURE_COMPILER}" --compilation_level SIMPLE --language_out NO_TRANSPILE
+            --rewrite_polyfills=false ${inputs} --js_output_file "${CMAKE_CURRENT_BINARY_DIR}/${output}"
+    DEPENDS ${sources}
+    COMMENT "Minifying ${output}"
+    VERBATIM)
+endfunction()
+quindle_minify(page.js keys.js fit.js touch.js page.js)
+quindle_minify(capture-worker.js capture-worker.js)
+list(APPEND _page_copies "${CMAKE_CURRENT_BINARY_DIR}/page.js" "${CMAKE_CURRENT_BINARY_DIR}/capture-worker.js")
+add_custom_command(
+  OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/quindle-wasm.js"
+  COMMAND "${QUINDLE_PYTHON}" "${PROJECT_SOURCE_DIR}/packaging/web/wasm_script.py"
+          quindle.wasm quindle-wasm.js
+  DEPENDS quindle packaging/web/wasm_script.py
+  WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+  COMMENT "Writing quindle.wasm as a script"
+  VERBATIM)
+list(APPEND _page_copies "${CMAKE_CURRENT_BINARY_DIR}/quindle-wasm.js")
 
 # The game's icon for the tab (the SVG) and for a phone's home screen, beside
 # the page.

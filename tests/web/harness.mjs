@@ -25,7 +25,7 @@ export const colours = {
 };
 
 const types = {
-  ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
+  ".html": "text/html", ".css": "text/css", ".js": "text/javascript", ".wasm": "application/wasm",
   ".svg": "image/svg+xml", ".png": "image/png",
 };
 
@@ -54,7 +54,18 @@ export const readsFromVideoFrames = (page) => page.evaluate(() => Module["captur
 // Serves the unzipped web build on 127.0.0.1, on a free port, under the
 // folder `under` (as a portal's file host does: nothing outside it); `site` is
 // its folder, removed when the server closes; `requested` the paths asked for.
-export async function serve(under = "/") {
+//
+// `headers` go with every file (a host's Content-Security-Policy or
+// Permissions-Policy); `headScripts` are scripts of testScripts the page loads
+// first.
+const testScripts = {
+  "test-frames.js": (query) => animationFrames(Number(query.get("hz"))).content,
+  "test-no-videoframes.js": () => "delete window.VideoFrame;",
+};
+export function addTestScript(name, content) {
+  testScripts[name] = () => content;
+}
+export async function serve(under = "/", { headers = {}, headScripts = [] } = {}) {
   const site = await unzipWebBuild();
   const requested = [];
   const server = createServer(async (request, response) => {
@@ -67,17 +78,29 @@ export async function serve(under = "/") {
       response.writeHead(403).end();
       return;
     }
+    // The scripts the page gets for a test, from the game's folder, as the
+    // page's own policy allows no script written into the page.
+    const testScript = inside && testScripts[inside.slice(1)];
+    if (testScript) {
+      response.writeHead(200, { "Content-Type": "text/javascript" });
+      response.end(testScript(address.searchParams));
+      return;
+    }
     try {
       let body = await readFile(file);
-      // ?frames=[hz]: the page with the stand-in for its animation frames, for
-      // drivers that cannot run a script in a page before it loads.
-      const frames = address.searchParams.get("frames");
-      if (frames !== null && file.endsWith("index.html"))
-        body = body.toString().replace("<head>", `<head><script>${animationFrames(Number(frames)).content}</script>`);
-      // ?videoframes=0: the page as a browser without VideoFrame shows it.
-      if (address.searchParams.get("videoframes") === "0" && file.endsWith("index.html"))
-        body = body.toString().replace("<head>", "<head><script>delete window.VideoFrame;</script>");
-      response.writeHead(200, { "Content-Type": types[extname(file)] ?? "application/octet-stream" });
+      if (file.endsWith("index.html")) {
+        const head = [];
+        // ?frames=[hz]: the page with the stand-in for its animation frames, for
+        // drivers that cannot run a script in a page before it loads.
+        const frames = address.searchParams.get("frames");
+        if (frames !== null) head.push(`test-frames.js?hz=${Number(frames)}`);
+        // ?videoframes=0: the page as a browser without VideoFrame shows it.
+        if (address.searchParams.get("videoframes") === "0") head.push("test-no-videoframes.js");
+        head.push(...headScripts);
+        const tags = head.map((src) => `<script src="${src}"></script>`).join("");
+        body = body.toString().replace("<head>", `<head>${tags}`);
+      }
+      response.writeHead(200, { "Content-Type": types[extname(file)] ?? "application/octet-stream", ...headers });
       response.end(body);
     } catch {
       response.writeHead(404).end();

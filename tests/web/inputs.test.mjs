@@ -43,21 +43,20 @@ const gamepadStandIn = () => {
   if (new URLSearchParams(location.search).has("padAtLoad")) window.connectPad();
 };
 
-// Holds `press` (an action in the page) for `frames` of the game's frames and
-// lets go (`release`); returns the frames the game ran in between, counted at
-// the moments of the press and the release.
-async function holdFor(page, press, release, frames) {
-  return page.evaluate(async ({ press, release, frames }) => {
-    const run = (action) => new Function(action)();
-    run(press);
+// Holds the stand-in gamepad's `buttons` and `axes` for `frames` of the
+// game's frames and lets go; returns the frames the game ran in between,
+// counted at the moments of the press and the release.
+async function holdFor(page, { buttons, axes }, frames) {
+  return page.evaluate(async ({ buttons, axes, frames }) => {
+    setPad(buttons, axes);
     const from = Module._FramesPaced();
     await new Promise((done) => {
       const look = () => (Module._FramesPaced() >= from + frames ? done() : setTimeout(look, 2));
       look();
     });
-    run(release);
+    setPad([], [0, 0]);
     return Module._FramesPaced() - from;
-  }, { press, release, frames });
+  }, { buttons, axes, frames });
 }
 
 async function corner(game) {
@@ -123,8 +122,7 @@ describe("the arrow keys and a gamepad in the browser", () => {
       }
       for (const c of cases) {
         const from = await corner(game);
-        const frames = await holdFor(game.page, `setPad(${JSON.stringify(c.buttons)}, ${JSON.stringify(c.axes)})`,
-          "setPad([], [0, 0])", 20);
+        const frames = await holdFor(game.page, c, 20);
         await framesPass(game.page, 5);
         const to = await corner(game);
         assert.deepEqual({ dx: to.x - from.x, dy: to.y - from.y }, { dx: c.dx * frames, dy: c.dy * frames },

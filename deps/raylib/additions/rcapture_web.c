@@ -16,17 +16,45 @@
 #include "rcapture.h"
 
 // The page's side: start the Web Worker, which says back when each job is done and hands over
-// each file it makes, offered to the player as a download. False when the browser has none.
+// each file it makes, offered to the player as a download. False when the browser has none or
+// the page may start none; the page is told (Module.onCapturesOff) then, and when the worker
+// fails to load or stops.
+//
+// A page whose origin is opaque (a frame sandboxed without allow-same-origin) may start a worker
+// only from a Blob: that one is told the folder of the page's scripts and loads them from there.
 bool StartWebCaptureWorker(void)
 {
     return EM_ASM_INT({
-               if (typeof Worker == "undefined") return false;
-               var worker = new Worker(Module["captureWorker"] || "capture-worker.js");
+               function off(why)
+               {
+                   err("WARNING: SYSTEM: Captures are not available: " + why);
+                   if (Module["onCapturesOff"]) Module["onCapturesOff"]();
+               }
+               if (typeof Worker == "undefined") {
+                   off("the browser has no Web Worker");
+                   return false;
+               }
+               var script = Module["captureWorker"] || "capture-worker.js";
+               var worker;
+               try {
+                   if (self.origin == "null") {
+                       var address = new URL(script, document.baseURI).href;
+                       var start = "self.captureWorkerFolder = " +
+                                   JSON.stringify(address.slice(0, address.lastIndexOf("/") + 1)) +
+                                   "; importScripts(" + JSON.stringify(address) + ");";
+                       script = URL.createObjectURL(new Blob([start], {type : "text/javascript"}));
+                   }
+                   worker = new Worker(script);
+               } catch (error) {
+                   off("the page cannot start their Web Worker here: " + error);
+                   return false;
+               }
                worker.onmessage = function(event)
                {
                    var message = event.data;
                    if ("print" in message) out(message["print"]);
                    if ("printErr" in message) err(message["printErr"]);
+                   if ("off" in message) off("their Web Worker stopped");
                    if ("done" in message) _CaptureJobDone(message["done"], message["stopped"]);
                    if ("download" in message) {
                        var name = message["download"];
@@ -46,7 +74,7 @@ bool StartWebCaptureWorker(void)
                };
                worker.onerror = function(event)
                {
-                   err("WARNING: SYSTEM: The capture worker failed: " + event.message);
+                   off("their Web Worker failed: " + (event.message || "it did not load"));
                };
                Module.captureWorkerInstance = worker;
                return true;

@@ -138,9 +138,7 @@ void InitCaptureWorker(const char *folder)
     gifNumber = 0;
     worker.picturesMissed = false;
 #if defined(PLATFORM_WEB)
-    worker.threaded = StartWebCaptureWorker();
-    if (!worker.threaded)
-        TRACELOG(LOG_WARNING, "SYSTEM: Captures are not available: the browser has no Web Worker");
+    worker.threaded = StartWebCaptureWorker(); // Says why when it cannot
 #else
     pthread_mutex_init(&worker.lock, NULL);
     pthread_cond_init(&worker.workToDo, NULL);
