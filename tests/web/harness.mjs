@@ -114,32 +114,89 @@ export async function serve(under = "/", { headers = {}, headScripts = [] } = {}
 // A portal's page on another site (localhost), taller than the window: a
 // search box above the game's frame, of `width` x `height` CSS pixels, with
 // `gameUrl` in it, and a magenta mark at its top left corner to find it by on
-// the screen. `portal.url(width, height)` is its address; `requested` the paths
-// asked of it.
+// the screen. `portal.url(width, height, frame)` is its address, where
+// `frame` may give the frame's `allow` and `sandbox` attributes and its `src`
+// in place of the game's; `portal.middle(frame)` a page of the portal's that
+// holds the game in a frame of the same attributes, filling it; `requested`
+// the paths asked of it. The page keeps the last report of the game's test
+// probe (probeScript) as `window.probe`.
 export const portalMark = [255, 0, 255];
+export const portalAllow = "fullscreen; gamepad";
 export async function servePortal(gameUrl) {
   const requested = [];
-  const page = (width, height) => `<!doctype html>
-<html lang="en"><head><meta charset="utf-8"><title>A web game portal</title></head>
+  const iframe = (query, style) => {
+    const allow = query.get("allow") ?? portalAllow;
+    const sandbox = query.has("sandbox") ? ` sandbox="${query.get("sandbox")}"` : "";
+    return `<iframe id="game" src="${query.get("src") ?? gameUrl}" allow="${allow}"${sandbox} style="${style}"></iframe>`;
+  };
+  const listen = `<script>addEventListener("message", (event) => {
+  if (event.data && event.data.quindleProbe) window.probe = event.data.quindleProbe;
+});</script>`;
+  const page = (query) => `<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>A web game portal</title>${listen}</head>
 <body style="margin: 0; background: #fff; color: #000; font: 16px sans-serif">
 <div style="position: absolute; left: 0; top: 0; width: 8px; height: 8px; background: rgb(${portalMark})"></div>
 <header style="height: 100px; padding: 20px 40px"><input id="search" placeholder="Search games"></header>
-<iframe id="game" src="${gameUrl}" width="${width}" height="${height}" allow="fullscreen; gamepad"
-        style="display: block; margin: 0 40px; border: 0"></iframe>
+${iframe(query, `display: block; margin: 0 40px; border: 0; width: ${Number(query.get("width"))}px; height: ${Number(query.get("height"))}px`)}
 <p style="height: 3000px; padding: 20px 40px">More games below.</p>
 </body></html>`;
+  const middle = (query) => `<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>A site that shows a portal's game</title></head>
+<body style="margin: 0; overflow: hidden">${iframe(query, "display: block; border: 0; width: 100vw; height: 100vh")}</body></html>`;
+  const pages = { "/portal.html": page, "/middle.html": middle };
   const server = createServer((request, response) => {
     const address = new URL(request.url, "http://localhost");
     requested.push(address.pathname);
-    if (address.pathname !== "/portal.html") return response.writeHead(404).end();
+    const write = pages[address.pathname];
+    if (!write) return response.writeHead(404).end();
     response.writeHead(200, { "Content-Type": "text/html" });
-    response.end(page(Number(address.searchParams.get("width")), Number(address.searchParams.get("height"))));
+    response.end(write(address.searchParams));
   });
   // On every address, so that localhost reaches it whichever of 127.0.0.1 and ::1 a browser takes.
   await new Promise((done) => server.listen(0, done));
   const port = server.address().port;
-  return { server, requested, url: (width, height) => `http://localhost:${port}/portal.html?width=${width}&height=${height}` };
+  const query = (frame) => Object.entries(frame).map(([name, value]) => `&${name}=${encodeURIComponent(value)}`).join("");
+  return {
+    server,
+    requested,
+    url: (width, height, frame = {}) => `http://localhost:${port}/portal.html?width=${width}&height=${height}${query(frame)}`,
+    middle: (frame = {}) => `http://localhost:${port}/middle.html?${query(frame).slice(1)}`,
+  };
 }
+
+// A script for the game's page (serve's headScripts: "test-probe.js"), first
+// in it, that reports to the top page, every 20 ms, what a test of the page in
+// another site's frame cannot read there: the frames the game has drawn, what
+// the page says (its notices, and its message in place of the field), whether
+// the Gamepad API is refused, the page's origin, its uncaught errors and the
+// policy violations it met.
+addTestScript("test-probe.js", `(() => {
+  const report = { frames: -1, sent: 0, notices: [], cannotRun: "", errors: [], violations: [], origin: self.origin };
+  // Those the page handles (its default prevented) are not uncaught; it handles them after this.
+  const unless = (event, error) => setTimeout(() => event.defaultPrevented || report.errors.push(error));
+  addEventListener("error", (event) => unless(event, String(event.message)));
+  addEventListener("unhandledrejection", (event) => unless(event, "unhandled rejection: " + event.reason));
+  document.addEventListener("securitypolicyviolation", (event) =>
+    report.violations.push(event.effectiveDirective + " " + event.blockedURI));
+  try {
+    Navigator.prototype.getGamepads.call(navigator);
+    report.gamepadsRefused = false;
+  } catch (error) {
+    report.gamepadsRefused = String(error);
+  }
+  const said = (id) => {
+    const element = document.getElementById(id);
+    return element && !element.hidden ? element.textContent.replace(/\\s+/g, " ").trim() : "";
+  };
+  setInterval(() => {
+    try { report.frames = Module._FramesPaced(); } catch {}
+    const notice = said("notice");
+    if (notice && notice !== report.notices[report.notices.length - 1]) report.notices.push(notice);
+    report.cannotRun = said("cannot-run");
+    report.sent++;
+    top.postMessage({ quindleProbe: report }, "*");
+  }, 20);
+})();`);
 
 // For a test file: the web build served and Chromium started before its
 // tests, both stopped after them; `served.url` and `served.browser` are theirs.
