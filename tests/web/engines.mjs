@@ -17,7 +17,7 @@ import { join } from "node:path";
 import puppeteer from "puppeteer-core";
 import { Builder, By, Key } from "selenium-webdriver";
 import { PNG } from "pngjs";
-import { launchBrowser, pictureOf, startXvfb } from "./harness.mjs";
+import { colours, launchBrowser, pictureOf, portalMark, startXvfb } from "./harness.mjs";
 import { startKeys } from "./xkeys.mjs";
 
 export const engineNames = ["chromium", "firefox", "webkit"];
@@ -292,4 +292,33 @@ export async function startEngine(name, { realKeys = false } = {}) {
       rmSync(folder, { recursive: true, force: true });
     },
   };
+}
+
+const pause = (ms) => new Promise((done) => setTimeout(done, ms));
+
+// The screen boxes of the elements `ids` of a portal's page open in `page`,
+// found from the page's mark at its top left corner (its CSS pixels are the
+// screen's): the portal's frame is another site's, out of the test's reach.
+export async function onScreen(engine, page, ids) {
+  const end = Date.now() + 10000;
+  let origin = null;
+  while (!(origin = await engine.keys.box(portalMark)) && Date.now() < end) await pause(100);
+  if (!origin) throw new Error("the portal's page is not on the screen");
+  const rects = await page.evaluate((names) =>
+    names.map((id) => {
+      const { x, y, width, height } = document.getElementById(id).getBoundingClientRect();
+      return { x, y, width, height };
+    }), ids);
+  return rects.map((r) => ({ ...r, x: origin.x + r.x, y: origin.y + r.y }));
+}
+
+// The box of the game's square on the screen within `frame`, once it is
+// drawn there (or null after `timeoutMs`).
+export async function squareOnScreen(engine, frame, timeoutMs = 30000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const box = await engine.keys.box(colours.square, frame);
+    if (box || Date.now() > end) return box;
+    await pause(100);
+  }
 }

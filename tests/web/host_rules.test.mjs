@@ -16,8 +16,8 @@
 // from the screen. Where an engine does not enforce a rule, the test says so.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { engineNames, startEngine } from "./engines.mjs";
-import { colours, portalMark, serve, servePortal } from "./harness.mjs";
+import { engineNames, onScreen, squareOnScreen, startEngine } from "./engines.mjs";
+import { serve, servePortal } from "./harness.mjs";
 
 const folder = "/games/quindle/";
 const slot = { width: 836, height: 470 };
@@ -90,18 +90,10 @@ for (const name of engineNames) {
       const src = rules.twoDeep ? middle.middle({ src: game.url, ...rules.frame }) : game.url;
       page = await engine.open(portal.url(slot.width, slot.height, { src, ...(rules.twoDeep ? {} : rules.frame) }), window);
       await engine.keys.focus();
-      const end = Date.now() + 10000;
-      let origin = null;
-      while (!(origin = await engine.keys.box(portalMark)) && Date.now() < end) await sleep(100);
-      assert.ok(origin, "the portal's page is not on the screen");
-      const rect = await page.evaluate(() => {
-        const { x, y, width, height } = document.getElementById("game").getBoundingClientRect();
-        return { x, y, width, height };
-      });
-      frame = { ...rect, x: origin.x + rect.x, y: origin.y + rect.y };
+      [frame] = await onScreen(engine, page, ["game"]);
     }
     const probe = () => page.evaluate(() => window.probe ?? null);
-    // The probe's report once the game has drawn `frames` (or it says it cannot run), or after 30 s.
+    // The probe's latest report once `test` holds of it, or after `timeoutMs`.
     async function reportOnce(test, timeoutMs = 30000) {
       const end = Date.now() + timeoutMs;
       for (;;) {
@@ -115,15 +107,7 @@ for (const name of engineNames) {
       const { sent } = await probe();
       return reportOnce((report) => report.sent > sent, 5000);
     }
-    // The square's box on the screen, once it is drawn there (or null after `timeoutMs`).
-    async function square(timeoutMs = 30000) {
-      const end = Date.now() + timeoutMs;
-      for (;;) {
-        const box = await engine.keys.box(colours.square, frame);
-        if (box || Date.now() > end) return box;
-        await sleep(100);
-      }
-    }
+    const square = (timeoutMs) => squareOnScreen(engine, frame, timeoutMs);
     // Holds D for `ms`: how far the square went, in the game's pixels, and the frames drawn meanwhile.
     async function holdD(ms = 400) {
       const code = await engine.keys.keycode("d");
@@ -193,8 +177,8 @@ for (const name of engineNames) {
 
     test("the page's own policy is in force: nothing outside the game's folder is reached, no inline script runs", async () => {
       await page?.close().catch(() => {});
+      // Opened, the page has run its scripts.
       page = await engine.open(games.plain.url, window);
-      await reportOnce(() => true, 0).catch(() => {});
       const seen = await page.evaluate(async () => {
         const outside = await fetch(new URL("../elsewhere.txt", location.href)).then(() => "reached", () => "refused");
         const inside = await fetch("page.css").then((response) => response.status, () => "refused");

@@ -9,8 +9,8 @@
 // screen: the frame is another site's, out of the test's reach.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { engineNames, startEngine } from "./engines.mjs";
-import { colours, portalMark, serve, servePortal } from "./harness.mjs";
+import { engineNames, onScreen, squareOnScreen, startEngine } from "./engines.mjs";
+import { serve, servePortal } from "./harness.mjs";
 
 const folder = "/games/quindle/";
 const slot = { width: 836, height: 470 };
@@ -31,15 +31,7 @@ for (const name of engineNames) {
   describe(`in a portal's frame in ${name}`, () => {
     let engine, page, frame, search;
 
-    // The square's box on the screen, once it is drawn there (or null after 30 s).
-    async function square(timeoutMs = 30000) {
-      const end = Date.now() + timeoutMs;
-      for (;;) {
-        const box = await engine.keys.box(colours.square, frame);
-        if (box || Date.now() > end) return box;
-        await sleep(100);
-      }
-    }
+    const square = (timeoutMs) => squareOnScreen(engine, frame, timeoutMs);
     const portalScrolled = () => page.evaluate(() => scrollY);
     // Holds the key giving `keysym` for `ms`, and returns how far the square went.
     async function hold(keysym, ms = 400) {
@@ -65,17 +57,7 @@ for (const name of engineNames) {
       engine.keys.layout("us");
       page = await engine.open(portal.url(slot.width, slot.height), window);
       await engine.keys.focus();
-      // The page's CSS pixels on the screen, from its mark at the page's top left corner.
-      const end = Date.now() + 10000;
-      let origin = null;
-      while (!(origin = await engine.keys.box(portalMark)) && Date.now() < end) await sleep(100);
-      assert.ok(origin, "the portal's page is not on the screen");
-      const rects = await page.evaluate(() =>
-        ["game", "search"].map((id) => {
-          const { x, y, width, height } = document.getElementById(id).getBoundingClientRect();
-          return { x, y, width, height };
-        }));
-      [frame, search] = rects.map((r) => ({ ...r, x: origin.x + r.x, y: origin.y + r.y }));
+      [frame, search] = await onScreen(engine, page, ["game", "search"]);
       assert.ok(await square(), "the game did not draw its square in the portal's frame within 30 s");
     });
     after(async () => {
